@@ -1,0 +1,23 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace vimbra {
+
+// The system clipboard: text and pictures, with a signal when its content changes.
+class Clipboard : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Clipboard() override = default;
+    virtual void setText(const QString& text) = 0;
+    virtual QString text() const = 0;
+    virtual void setImage(const QImage& image) = 0;
+    virtual bool hasImage() const = 0;
+    virtual QImage image() const = 0;
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace vimbra

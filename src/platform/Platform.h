@@ -1,0 +1,35 @@
+#pragma once
+#include <memory>
+
+namespace vimbra {
+
+class Paths;
+class SingleInstance;
+class PreferenceStore;
+class Dialogs;
+class ShellOpen;
+class Clipboard;
+class TaskbarProgress;
+class WindowSystem;
+class Clock;
+
+// The outside world, as the program sees it. Created once at start (the Linux implementation in
+// main, fakes in tests) and handed to whoever needs a part of it.
+struct Platform {
+    std::unique_ptr<Paths> paths;
+    std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<PreferenceStore> preferences;
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<ShellOpen> shell;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<TaskbarProgress> taskbar;
+    std::unique_ptr<WindowSystem> windows;
+    std::unique_ptr<Clock> clock;
+
+    Platform();
+    Platform(Platform&&) noexcept;
+    Platform& operator=(Platform&&) noexcept;
+    ~Platform();
+};
+
+} // namespace vimbra

@@ -1,0 +1,45 @@
+#include "platform/linux/LinuxPaths.h"
+
+#include "platform/PathText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vimbra {
+
+QString LinuxPaths::GetAppDataPath() const {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+bool EnsurePrivateFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+QString LinuxPaths::GetTempFolder() const {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder;
+    if (!base.isEmpty())
+        folder = base + QStringLiteral("/vimbra-uploader");
+    else
+        folder = QDir::tempPath() + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid());
+    if (!EnsurePrivateFolder(folder))
+        return {};
+    return EnsureTrailingBackslash(folder);
+}
+
+} // namespace vimbra

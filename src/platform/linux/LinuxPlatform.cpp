@@ -1,0 +1,29 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include "platform/linux/DesktopShellOpen.h"
+#include "platform/linux/LauncherEntryTaskbar.h"
+#include "platform/linux/LinuxPaths.h"
+#include "platform/linux/LockFileInstance.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtDialogs.h"
+#include "platform/linux/SettingsStore.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/X11WindowSystem.h"
+
+namespace vimbra {
+
+Platform MakeLinuxPlatform() {
+    Platform p;
+    p.paths = std::make_unique<LinuxPaths>();
+    p.singleInstance = std::make_unique<LockFileInstance>(LockFileInstance::defaultLockPath());
+    p.preferences = std::make_unique<SettingsStore>();
+    p.dialogs = std::make_unique<QtDialogs>();
+    p.shell = std::make_unique<DesktopShellOpen>();
+    p.clipboard = std::make_unique<QtClipboard>();
+    p.taskbar = std::make_unique<LauncherEntryTaskbar>(QStringLiteral("vimbra-uploader.desktop"));
+    p.windows = std::make_unique<X11WindowSystem>();
+    p.clock = std::make_unique<SystemClock>();
+    return p;
+}
+
+} // namespace vimbra

@@ -1,0 +1,58 @@
+#include "platform/linux/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace vimbra {
+
+void QtDialogs::showMessage(const QString& text, Kind kind) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(text);
+    box.setIcon(kind == Kind::Error     ? QMessageBox::Critical
+                : kind == Kind::Warning ? QMessageBox::Warning
+                                        : QMessageBox::Information);
+    box.exec();
+}
+
+bool QtDialogs::confirm(const QString& text) {
+    return QMessageBox::question(owner_, QApplication::applicationDisplayName(), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString& prompt,
+                                           const QString& initial) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(owner_, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QStringList QtDialogs::openFiles(const FileDialogOptions& options) {
+    return QFileDialog::getOpenFileNames(owner_, options.title, options.startFolder,
+                                         options.filter);
+}
+
+std::optional<QString> QtDialogs::saveFile(const FileDialogOptions& options) {
+    QFileDialog dialog(owner_, options.title, options.startFolder, options.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!options.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(options.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::chooseFolder(const QString& title, const QString& startFolder) {
+    const QString folder = QFileDialog::getExistingDirectory(owner_, title, startFolder);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+} // namespace vimbra

@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/PreferenceStore.h"
+
+#include <QSettings>
+#include <memory>
+
+namespace vimbra {
+
+// The preference store on QSettings, organisation and application "VimbraUploader"
+// (~/.config/VimbraUploader/VimbraUploader.conf, honouring XDG_CONFIG_HOME).
+class SettingsStore final : public PreferenceStore {
+public:
+    SettingsStore();
+    // A store in the given INI file (tests and tools).
+    explicit SettingsStore(const QString& iniPath);
+    std::optional<QString> value(const QString& key) const override;
+    void setValue(const QString& key, const QString& value) override;
+    void sync() override;
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace vimbra
