@@ -21,6 +21,8 @@ void SettingsStore::setValue(const QString& key, const QString& value) {
     settings_->setValue(key, value);
 }
 
-void SettingsStore::sync() { settings_->sync(); }
+void SettingsStore::sync() {
+    settings_->sync();
+}
 
 } // namespace vimbra
