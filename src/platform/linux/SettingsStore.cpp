@@ -3,7 +3,7 @@
 namespace vimbra {
 
 SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QStringLiteral("VimbraUploader"),
                                             QStringLiteral("VimbraUploader"))) {}
 
