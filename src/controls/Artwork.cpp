@@ -1,6 +1,7 @@
 #include "controls/Artwork.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -62,7 +63,7 @@ void Landscape(QPainter& g, const QRectF& r, const Pens& c, bool sun = true) {
     g.setBrush(c.accent);
     g.drawPath(hills);
     if (sun) {
-        g.setBrush(c.ink == kInk ? kWarm : c.ink);
+        g.setBrush(kWarm);
         const qreal s = r.height() * 0.26;
         g.drawEllipse(QRectF(r.right() - s * 1.7, r.top() + s * 0.5, s, s));
     }
@@ -150,7 +151,7 @@ void DrawSelectWindowHotKey(QPainter& g, const Pens& c) {
     MiniWindow(g, QRectF(8, 9, 28, 22), c.ink, kPaper);
     const QRectF key(21, 24, 22, 18);
     g.setPen(Stroke(c.ink, 1.6));
-    g.setBrush(c.ink == kInk ? kWarm : c.pale);
+    g.setBrush(kWarm);
     g.drawRoundedRect(key, 3.5, 3.5);
     g.setPen(Qt::NoPen);
     g.setBrush(QColor(255, 255, 255, 70));
@@ -285,6 +286,18 @@ QPixmap Greyed(const QPixmap& source) {
     return QPixmap::fromImage(img);
 }
 
+// The largest font of at most maxPixels (and at least 7) whose text fits the width.
+QFont FittedFont(const QString& text, int maxPixels, qreal width, bool bold) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(bold);
+    for (int px = maxPixels; px >= 7; --px) {
+        f.setPixelSize(px);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= width)
+            break;
+    }
+    return f;
+}
+
 void Tile(QPainter& g, const QRectF& r, const QColor& fill, const QColor& edge, qreal radius) {
     g.setPen(QPen(edge, 1.0));
     g.setBrush(fill);
@@ -358,19 +371,17 @@ QPixmap DonatePicture() {
     g.drawRoundedRect(QRectF(0.5, 0.5, 61, 30), 6, 6);
     // A heart, then the word.
     QPainterPath heart;
-    heart.moveTo(12, 21);
-    heart.cubicTo(3, 14, 6, 7, 12, 11);
-    heart.cubicTo(18, 7, 21, 14, 12, 21);
+    heart.moveTo(10, 20);
+    heart.cubicTo(3, 14.5, 5.5, 8.5, 10, 11.5);
+    heart.cubicTo(14.5, 8.5, 17, 14.5, 10, 20);
     g.setPen(Qt::NoPen);
     g.setBrush(kWarm);
     g.drawPath(heart);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(11);
-    f.setBold(true);
-    g.setFont(f);
+    const QString word = QStringLiteral("Donate");
+    const QRectF room(18, 0, 41, 30);
+    g.setFont(FittedFont(word, 11, room.width(), true));
     g.setPen(kPaper);
-    g.drawText(QRectF(20, 0, 40, 30), Qt::AlignVCenter | Qt::AlignHCenter,
-               QStringLiteral("Donate"));
+    g.drawText(room, Qt::AlignCenter, word);
     g.end();
     return p;
 }
@@ -398,12 +409,6 @@ QPixmap PreviewPlaceholder() {
     g.drawPath(hills);
     g.setBrush(QColor(0xF9, 0xD9, 0xB5));
     g.drawEllipse(QPointF(frame.right() - 24, frame.top() + 22), 8, 8);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(12);
-    g.setFont(f);
-    g.setPen(soft.ink);
-    g.drawText(QRectF(0, frame.bottom() + 12, 428, 20), Qt::AlignHCenter,
-               QStringLiteral("No picture yet"));
     g.end();
     return p;
 }
@@ -466,19 +471,16 @@ QPixmap AboutBackground() {
     wave2.closeSubpath();
     g.setBrush(QColor(0xB3, 0xD2, 0xF2));
     g.drawPath(wave2);
-    g.drawPixmap(QRectF(20, 82, 56, 56), ProgramPicture(112), QRectF(0, 0, 112, 112));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(13);
-    f.setBold(true);
-    g.setFont(f);
+    // Below the credit text, left of the donation button.
+    g.drawPixmap(QRectF(14, 98, 44, 44), ProgramPicture(88), QRectF(0, 0, 88, 88));
+    const QString title = QStringLiteral("Vimbra Uploader");
+    const QRectF titleRoom(64, 100, 114, 18);
+    g.setFont(FittedFont(title, 13, titleRoom.width(), true));
     g.setPen(kInk);
-    g.drawText(QRectF(84, 84, 160, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Vimbra Uploader"));
-    f.setBold(false);
-    f.setPixelSize(10);
-    g.setFont(f);
+    g.drawText(titleRoom, Qt::AlignLeft | Qt::AlignVCenter, title);
+    g.setFont(FittedFont(QStringLiteral("version 2.15"), 10, titleRoom.width(), false));
     g.setPen(kInk.lighter(150));
-    g.drawText(QRectF(84, 101, 160, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    g.drawText(QRectF(64, 118, 114, 14), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("version 2.15"));
     g.end();
     return p;

@@ -30,11 +30,11 @@ struct BoxPlace {
 };
 
 constexpr std::array<BoxPlace, BoxCount> kBoxes{{
-    {"Enable Context-Menu for:", 6, 4, 198, 42},
-    {"Image Resizing", 6, 50, 198, 148},
-    {"Quality (All Modes)", 210, 4, 222, 134},
-    {"Naming Options (stored captures)", 438, 4, 257, 206},
-    {"Capture Folder Options", 438, 214, 257, 76},
+    {"Enable Context-Menu for:", 6, 4, 160, 42},
+    {"Image Resizing", 6, 50, 160, 148},
+    {"Quality (All Modes)", 170, 4, 226, 134},
+    {"Naming Options (stored captures)", 400, 4, 295, 206},
+    {"Capture Folder Options", 400, 214, 295, 76},
 }};
 
 // One preference control: caption, place inside its box, hint.
@@ -47,56 +47,55 @@ struct Place {
 };
 
 constexpr std::array<Place, 35> kPlaces{{
-    {"ContextVimbra", "Vimbra", Context, 10, 17, 80, ""},
-    {"ContextKorvel", "Korvel", Context, 100, 17, 80, ""},
-    {"SizeOriginal", "Original Size", Resizing, 10, 18, 178, ""},
-    {"Size800", "Max Width 800", Resizing, 10, 37, 178, ""},
-    {"Size1200", "Max Width 1200", Resizing, 10, 56, 178, ""},
-    {"Size1600", "Max Width 1600", Resizing, 10, 75, 178, ""},
-    {"SizeResizeIf", "Resize only if filesize >", Resizing, 10, 100, 182, ""},
-    {"SizeResizeKB", "", Resizing, 28, 121, 50, ""},
-    {"QPNG", "PNG (best quality)", Quality, 10, 18, 204, ""},
-    {"QJpeg100", "Jpeg 100%", Quality, 10, 37, 204, ""},
-    {"QJpeg85", "Jpeg 85%", Quality, 10, 56, 204, ""},
-    {"QLower", "Lower towards Jpeg 85% if filesize >", Quality, 10, 81, 208, ""},
-    {"QSize", "", Quality, 28, 102, 50, ""},
-    {"OptCopyToClipboard", "Copy to clipboard after upload", Form, 218, 146, 214, ""},
-    {"OptLaunchInBrowser", "Launch in browser after upload", Form, 218, 165, 214, ""},
-    {"OptCloseApp", "Close app after upload", Form, 218, 184, 214, ""},
-    {"OptUsePrimaryMonitor", "Use only Primary Monitor", Form, 218, 203, 214,
+    {"ContextVimbra", "Vimbra", Context, 8, 17, 70, ""},
+    {"ContextKorvel", "Korvel", Context, 82, 17, 70, ""},
+    {"SizeOriginal", "Original Size", Resizing, 8, 18, 148, ""},
+    {"Size800", "Max Width 800", Resizing, 8, 37, 148, ""},
+    {"Size1200", "Max Width 1200", Resizing, 8, 56, 148, ""},
+    {"Size1600", "Max Width 1600", Resizing, 8, 75, 148, ""},
+    {"SizeResizeIf", "Resize only if filesize >", Resizing, 8, 100, 148, ""},
+    {"SizeResizeKB", "", Resizing, 26, 121, 50, ""},
+    {"QPNG", "PNG (best quality)", Quality, 8, 18, 212, ""},
+    {"QJpeg100", "Jpeg 100%", Quality, 8, 37, 212, ""},
+    {"QJpeg85", "Jpeg 85%", Quality, 8, 56, 212, ""},
+    {"QLower", "Lower towards Jpeg 85% if filesize >", Quality, 8, 81, 214, ""},
+    {"QSize", "", Quality, 26, 102, 50, ""},
+    {"OptCopyToClipboard", "Copy to clipboard after upload", Form, 178, 146, 216, ""},
+    {"OptLaunchInBrowser", "Launch in browser after upload", Form, 178, 165, 216, ""},
+    {"OptCloseApp", "Close app after upload", Form, 178, 184, 216, ""},
+    {"OptUsePrimaryMonitor", "Use only Primary Monitor", Form, 178, 203, 216,
      "Limit captures to the primary monitor. This will be much faster if you have dual "
      "monitors"},
-    {"OptCheckNewVersion", "Check for new version on startup", Form, 218, 222, 214, ""},
-    {"OptEnableLogging", "Enable auto-logging", Form, 218, 241, 214,
+    {"OptCheckNewVersion", "Check for new version on startup", Form, 178, 222, 216, ""},
+    {"OptEnableLogging", "Enable auto-logging", Form, 178, 241, 216,
      "Log everything you upload, with url etc"},
-    {"AppNaming", "Use window title if available", Naming, 10, 16, 236,
-     "Use the window tittle + #"},
-    {"MPCFix", "MPC Fix", Naming, 26, 34, 84, "Remove \" - Media Player Classic\" if found"},
-    {"RemoveExt", "Remove .avi etc", Naming, 114, 34, 136,
+    {"AppNaming", "Use window title if available", Naming, 8, 16, 280, "Use the window tittle + #"},
+    {"MPCFix", "MPC Fix", Naming, 24, 34, 84, "Remove \" - Media Player Classic\" if found"},
+    {"RemoveExt", "Remove .avi etc", Naming, 112, 34, 170,
      "Remove filename extensions from the name"},
-    {"DateNaming", "Include Date / Time", Naming, 10, 60, 236, "Use Date and Time"},
-    {"Regional", "Use Regional Settings", Naming, 10, 78, 236,
+    {"DateNaming", "Include Date / Time", Naming, 8, 60, 280, "Use Date and Time"},
+    {"Regional", "Use Regional Settings", Naming, 8, 78, 280,
      "Use Regional Settings defined in Control Panel"},
-    {"Japanese", "Use YYYY/MM/DD - HH.MM.SS", Naming, 10, 95, 236,
+    {"Japanese", "Use YYYY/MM/DD - HH.MM.SS", Naming, 8, 95, 280,
      "Use Japanese Format\nExample: 2006-08-14 - 16.20.05"},
-    {"European", "Use DD/MM/YYYY - HH.MM.SS", Naming, 10, 112, 236,
+    {"European", "Use DD/MM/YYYY - HH.MM.SS", Naming, 8, 112, 280,
      "Use European Format\nExample 14-08-2006 - 16.20.05"},
-    {"American", "Use MM/DD/YYYY - HH.MM.SS", Naming, 10, 129, 236,
+    {"American", "Use MM/DD/YYYY - HH.MM.SS", Naming, 8, 129, 280,
      "Use American Format\nExample 08-14-2006 - 16.20.05"},
-    {"DateSeparator", "", Naming, 112, 147, 24, ""},
-    {"OptUseAlpha", "Alpha name for months", Naming, 10, 168, 150,
+    {"DateSeparator", "", Naming, 104, 147, 24, ""},
+    {"OptUseAlpha", "Alpha name for months", Naming, 8, 168, 154,
      "Use month names instead of numbers (January, February..)\nThe names language are based "
      "on Regional Settings"},
-    {"OptUseAlphaShort", "Short naming for months", Naming, 10, 185, 150,
+    {"OptUseAlphaShort", "Short naming for months", Naming, 8, 185, 154,
      "If using names for months, use their short versions (Jan, Feb, Mar..)"},
-    {"OptUseAMPM", "Use am/pm", Naming, 162, 168, 90,
+    {"OptUseAMPM", "Use am/pm", Naming, 162, 168, 128,
      "This is useful for Regional Settings on American time"},
-    {"OptUseMs", "Include milliseconds", Naming, 162, 185, 92,
+    {"OptUseMs", "Include milliseconds", Naming, 162, 185, 128,
      "Include milliseconds after the time, 0-999\nIf disabled, they will be added in case of "
      "more\nthan 1 screenshot in the same second range"},
-    {"UseCustomFolder", "Use Custom Folder", Folder, 10, 16, 236, ""},
-    {"FolderEdit", "", Folder, 10, 34, 210, ""},
-    {"UseAppFolder", "Use Application Data Folder", Folder, 10, 56, 236, ""},
+    {"UseCustomFolder", "Use Custom Folder", Folder, 8, 16, 280, ""},
+    {"FolderEdit", "", Folder, 8, 34, 254, ""},
+    {"UseAppFolder", "Use Application Data Folder", Folder, 8, 56, 280, ""},
 }};
 
 QString Text(const char* s) {
@@ -177,22 +176,22 @@ SettingsControls BuildSettingsLayout(QWidget& form) {
     folder->setEnabled(false);
     c.buttons.value(QStringLiteral("OptUseAlphaShort"))->setEnabled(false);
 
-    AddLabel(boxes[Resizing], "Label1", "KB", QPoint(82, 124));
-    AddLabel(boxes[Quality], "Label2", "KB", QPoint(82, 105));
-    QLabel* separation = AddLabel(boxes[Naming], "Label3", "Date Separation:", QPoint(10, 150));
+    AddLabel(boxes[Resizing], "Label1", "KB", QPoint(80, 124));
+    AddLabel(boxes[Quality], "Label2", "KB", QPoint(80, 105));
+    QLabel* separation = AddLabel(boxes[Naming], "Label3", "Date Separation:", QPoint(8, 150));
     Hint(*separation, "Date Sepparator\nExample: 14-08-2006 .. 14.08.2006   .. 14 08 2006");
 
     auto* line = new QFrame(boxes[Naming]);
     line->setObjectName(QStringLiteral("Bevel1"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(10, 53, 237, 3);
+    line->setGeometry(8, 53, 279, 3);
 
     c.speedButton5 = new QToolButton(boxes[Folder]);
     c.speedButton5->setObjectName(QStringLiteral("SpeedButton5"));
     c.speedButton5->setIcon(form.style()->standardIcon(QStyle::SP_DirOpenIcon));
     c.speedButton5->setAutoRaise(true);
-    c.speedButton5->setGeometry(224, 34, 22, 20);
+    c.speedButton5->setGeometry(265, 34, 24, 20);
     return c;
 }
 

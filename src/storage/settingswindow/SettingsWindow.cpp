@@ -1,5 +1,6 @@
 #include "storage/settingswindow/SettingsWindow.h"
 
+#include "controls/DesignFont.h"
 #include "controls/FormPlacement.h"
 #include "platform/Dialogs.h"
 #include "platform/PathText.h"
@@ -17,13 +18,6 @@ namespace {
 const QString kPlacementName = QStringLiteral("Settings");
 constexpr QSize kClientSize(701, 296);
 
-QFont WindowFont() {
-    // Tahoma 8 where it exists, else the desktop's sans font at the same height.
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), font.defaultFamily()});
-    font.setPixelSize(11);
-    return font;
-}
 } // namespace
 
 TSettings::TSettings(PreferenceStore& store, Dialogs& dialogs, QString appDataFolder,
@@ -37,7 +31,7 @@ TSettings::TSettings(PreferenceStore& store, Dialogs& dialogs, QString appDataFo
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize);
-    setFont(WindowFont());
+    setFont(DesignFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(247, 247, 247));
     setPalette(background);
