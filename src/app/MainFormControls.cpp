@@ -1,5 +1,9 @@
 #include "app/MainFormControls.h"
 
+#include "controls/Artwork.h"
+#include "controls/ClickLabel.h"
+#include "controls/NImgButton.h"
+#include "controls/ProgressBarVista.h"
 #include "storage/HostAddresses.h"
 
 #include <QAction>
@@ -12,23 +16,26 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace vimbra {
 
 namespace {
 
+using artwork::Glyph;
+
 QToolButton* FlatButton(QWidget* form, const char* name, int x, int y, const QString& hint,
-                        QStyle::StandardPixmap glyph) {
+                        Glyph glyph) {
     auto* b = new QToolButton(form);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(x, y, 50, 50);
     b->setAutoRaise(true);
     b->setToolTip(hint);
-    b->setIcon(form->style()->standardIcon(glyph));
-    b->setIconSize(QSize(32, 32));
+    b->setIcon(artwork::ButtonIcon(glyph));
+    b->setIconSize(QSize(artwork::kButtonSize, artwork::kButtonSize));
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -78,21 +85,20 @@ QTreeWidget* ReportList(QWidget* form, const char* name, const QRect& geometry,
 MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts) {
     MainFormControls c;
 
-    c.ButtonSelectFiles =
-        FlatButton(form, "ButtonSelectFiles", 0, 0, QStringLiteral("Select files to upload"),
-                   QStyle::SP_DirOpenIcon);
+    c.ButtonSelectFiles = FlatButton(form, "ButtonSelectFiles", 0, 0,
+                                     QStringLiteral("Select files to upload"), Glyph::SelectFiles);
     c.ButtonCaptureArea =
         FlatButton(form, "ButtonCaptureArea", 49, 0, QStringLiteral("Take a screen capture (area)"),
-                   QStyle::SP_TitleBarNormalButton);
-    c.ButtonSelectAeroWindow = FlatButton(form, "ButtonSelectAeroWindow", 98, 0,
-                                          QStringLiteral("Select a window (Aero live thumbs)"),
-                                          QStyle::SP_FileDialogListView);
+                   Glyph::CaptureArea);
+    c.ButtonSelectAeroWindow =
+        FlatButton(form, "ButtonSelectAeroWindow", 98, 0,
+                   QStringLiteral("Select a window (Aero live thumbs)"), Glyph::SelectAeroWindow);
     c.ButtonSelectWindowHotKey =
         FlatButton(form, "ButtonSelectWindowHotKey", 147, 0,
-                   QStringLiteral("Capture active window (F11 Hotkey)"), QStyle::SP_ComputerIcon);
+                   QStringLiteral("Capture active window (F11 Hotkey)"), Glyph::SelectWindowHotKey);
     c.ButtonPasteFromClipboard =
         FlatButton(form, "ButtonPasteFromClipboard", 196, 0, QStringLiteral("Paste from clipboard"),
-                   QStyle::SP_FileDialogContentsView);
+                   Glyph::PasteFromClipboard);
 
     c.ComboBox1 = new QComboBox(form);
     c.ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -120,7 +126,7 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.ButtonCancel->setMenu(c.PopupMenu3);
     c.ButtonCancel->setEnabled(false);
 
-    c.ProgressBarVista1 = new QProgressBar(form);
+    c.ProgressBarVista1 = new TProgressBarVista(form);
     c.ProgressBarVista1->setObjectName(QStringLiteral("ProgressBarVista1"));
     c.ProgressBarVista1->setGeometry(2, 51, 484, 17);
     c.ProgressBarVista1->setRange(0, 100);
@@ -155,44 +161,49 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.Image1->setGeometry(2, 127, 428, 306);
     c.Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     c.Image1->setStyleSheet(QStringLiteral("background: white;"));
+    c.Image1->setPixmap(artwork::PreviewPlaceholder());
     c.Label4 = Label(form, "Label4", 9, 132,
                      QStringLiteral("Preview (smooth bilinear filtering applied)"));
     c.Label4->setStyleSheet(QStringLiteral("background: white;"));
 
-    c.ButtonSettings = FlatButton(form, "ButtonSettings", 436, 127, QStringLiteral("Settings"),
-                                  QStyle::SP_FileDialogDetailedView);
+    c.ButtonSettings =
+        FlatButton(form, "ButtonSettings", 436, 127, QStringLiteral("Settings"), Glyph::Settings);
     c.ButtonOpenFolder = FlatButton(form, "ButtonOpenFolder", 436, 176,
-                                    QStringLiteral("Open captures folder"), QStyle::SP_DirIcon);
+                                    QStringLiteral("Open captures folder"), Glyph::OpenFolder);
     c.ButtonCopyImage =
         FlatButton(form, "ButtonCopyImage", 436, 225,
-                   QStringLiteral("Copy last image to clipboard"), QStyle::SP_DialogSaveButton);
+                   QStringLiteral("Copy last image to clipboard"), Glyph::CopyImage);
     c.ButtonCopyImage->setEnabled(false);
-    c.ButtonAbout = FlatButton(form, "ButtonAbout", 436, 274, QStringLiteral("About"),
-                               QStyle::SP_MessageBoxInformation);
+    c.ButtonAbout =
+        FlatButton(form, "ButtonAbout", 436, 274, QStringLiteral("About"), Glyph::About);
     c.ButtonAbout->setVisible(false);
 
-    c.Image2 = new QLabel(form);
+    c.Image2 = new TClickLabel(form);
     c.Image2->setObjectName(QStringLiteral("Image2"));
     c.Image2->setGeometry(363, 381, 62, 31);
-    c.Image2->setCursor(Qt::PointingHandCursor);
+    c.Image2->setPixmap(artwork::DonatePicture());
 
     c.Button1 = new QPushButton(QStringLiteral("Check for new version"), form);
     c.Button1->setObjectName(QStringLiteral("Button1"));
     c.Button1->setGeometry(6, 409, 121, 20);
     c.Label3 = Label(form, "Label3", 131, 412, QString());
     c.Label3->setFixedWidth(180);
-    c.Label2 = Label(form, "Label2", 322, 416, QStringLiteral("by ") + hosts.makerAddress());
+    c.Label2 = new TClickLabel(form);
+    c.Label2->setObjectName(QStringLiteral("Label2"));
+    c.Label2->setText(QStringLiteral("by ") + hosts.makerAddress());
     c.Label2->setStyleSheet(QStringLiteral("color: blue;"));
-    c.Label2->setCursor(Qt::PointingHandCursor);
+    c.Label2->adjustSize();
+    // Laid out from x = 322; a longer address grows to the left so it stays in the main area.
+    c.Label2->move(std::min(322, 486 - c.Label2->width()), 416);
 
-    auto* logToggle = new QToolButton(form);
-    logToggle->setObjectName(QStringLiteral("MNImgButton1"));
-    logToggle->setGeometry(5, 438, 15, 15);
-    logToggle->setAutoRaise(true);
-    logToggle->setArrowType(Qt::DownArrow);
-    logToggle->setCursor(Qt::PointingHandCursor);
-    logToggle->setToolTip(QStringLiteral("Show/Hide Logs"));
-    c.MNImgButton1 = logToggle;
+    c.MNImgButton1 = new TNImgButton(form);
+    c.MNImgButton1->setObjectName(QStringLiteral("MNImgButton1"));
+    c.MNImgButton1->move(5, 438);
+    c.MNImgButton1->setCursor(Qt::PointingHandCursor);
+    c.MNImgButton1->setToolTip(QStringLiteral("Show/Hide Logs"));
+    c.MNImgButton1->setPictureNormal(artwork::LogTogglePicture(artwork::Look::Normal));
+    c.MNImgButton1->setPictureHover(artwork::LogTogglePicture(artwork::Look::Hover));
+    c.MNImgButton1->setPictureDown(artwork::LogTogglePicture(artwork::Look::Down));
     c.Label6 = Label(form, "Label6", 26, 439, QStringLiteral("Logs"));
     c.Bevel3 = Bevel(form, "Bevel3", 52, 446, 434);
 

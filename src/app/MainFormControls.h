@@ -17,6 +17,9 @@ class QWidget;
 namespace vimbra {
 
 struct HostAddresses;
+class TNImgButton;
+class TProgressBarVista;
+class TClickLabel;
 
 struct MainFormControls {
     // Toolbar
@@ -30,7 +33,7 @@ struct MainFormControls {
     QToolButton* ButtonCancel = nullptr;
     QMenu* PopupMenu3 = nullptr;
     QAction* MenuItem1 = nullptr; // "Cancel all uploads"
-    QProgressBar* ProgressBarVista1 = nullptr;
+    TProgressBarVista* ProgressBarVista1 = nullptr;
     QLabel* Label1 = nullptr; // status line
     QPushButton* ButtonCopy = nullptr;
     QPushButton* ButtonVisit = nullptr;
@@ -43,12 +46,12 @@ struct MainFormControls {
     QToolButton* ButtonOpenFolder = nullptr;
     QToolButton* ButtonCopyImage = nullptr;
     QToolButton* ButtonAbout = nullptr;
-    QLabel* Image2 = nullptr;
+    TClickLabel* Image2 = nullptr;
     QPushButton* Button1 = nullptr; // "Check for new version"
     QLabel* Label3 = nullptr;
     QLabel* Label2 = nullptr; // "by " + the maker's address
     // Logs
-    QWidget* MNImgButton1 = nullptr; // show/hide logs
+    TNImgButton* MNImgButton1 = nullptr; // show/hide logs
     QLabel* Label6 = nullptr;
     QFrame* Bevel3 = nullptr;
     QTreeWidget* ListView1 = nullptr;

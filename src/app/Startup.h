@@ -5,12 +5,17 @@ namespace vimbra {
 
 struct Platform;
 class TVimbraMainForm;
+class TAboutForm;
+class TSettings;
 
-// The windows of a running program, created in their start-up order.
+// The windows of a running program, created in their start-up order (and destroyed in reverse).
 struct ProgramWindows {
     std::unique_ptr<TVimbraMainForm> mainForm;
+    std::unique_ptr<TAboutForm> aboutForm;
+    std::unique_ptr<TSettings> settings;
     ProgramWindows();
     ProgramWindows(ProgramWindows&&) noexcept;
+    ProgramWindows& operator=(ProgramWindows&&) noexcept;
     ~ProgramWindows();
 };
 

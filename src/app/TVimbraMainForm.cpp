@@ -4,6 +4,8 @@
 #include "app/HoverStatus.h"
 #include "app/MainFormStorage.h"
 #include "app/PanelSizes.h"
+#include "controls/DesignFont.h"
+#include "controls/NImgButton.h"
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -35,9 +37,7 @@ TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool e
       platform_(platform), hosts_(std::move(hosts)) {
     state_.ExtraInstanceFlag = extraInstance;
     setObjectName(QStringLiteral("VimbraMainForm"));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(DesignFont());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(240, 240, 240));
@@ -54,6 +54,14 @@ TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool e
     CaptureTimer.setInterval(250);
     ContinueUploadsTimer.setInterval(10);
     connect(&Timer1, &QTimer::timeout, this, &TVimbraMainForm::Timer1Timer);
+    connect(c_.ButtonSettings, &QToolButton::clicked, this, [this] {
+        if (ButtonSettingsClick)
+            ButtonSettingsClick();
+    });
+    connect(c_.ButtonAbout, &QToolButton::clicked, this, [this] {
+        if (ButtonAboutClick)
+            ButtonAboutClick();
+    });
 
     FormCreate();
 }

@@ -34,6 +34,9 @@ public:
     // Work of the first tick that other parts of the program provide.
     std::function<void()> CheckVersion;       // version check, runs to completion
     std::function<bool()> HandOffCommandLine; // queues the command-line files; true if any
+    // Windows of their own that the side buttons open.
+    std::function<void()> ButtonSettingsClick;
+    std::function<void()> ButtonAboutClick;
 
     QTimer Timer1;               // 500 ms, the first tick
     QTimer CaptureTimer;         // 250 ms, the pending capture

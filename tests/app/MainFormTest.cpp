@@ -1,5 +1,7 @@
 #include "MainFormFixture.h"
 
+#include "controls/NImgButton.h"
+#include "controls/ProgressBarVista.h"
 #include "storage/Preferences.h"
 
 #include <QAction>
@@ -68,6 +70,7 @@ TEST_F(MainFormFixture, ExtraInstanceSwitchesTheLogOff) {
     EXPECT_EQ(c.Label6->text(), QStringLiteral("Logging disabled while extra instance is running"));
     EXPECT_TRUE(c.Label6->styleSheet().contains(QStringLiteral("red")));
     EXPECT_FALSE(c.MNImgButton1->isEnabled());
+    EXPECT_TRUE(c.MNImgButton1->shownPicture().isNull()); // it has no disabled picture
     EXPECT_FALSE(c.ListView1->isEnabled());
     EXPECT_TRUE(c.Bevel3->isHidden());
     // Uploading stays possible.
