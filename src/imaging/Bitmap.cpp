@@ -16,7 +16,8 @@ Bitmap Bitmap::toRgb() const {
     if (!layout.indexed())
         return *this;
     Bitmap out = Rgb24(width(), height());
-    const std::size_t count = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
+    const std::size_t count =
+        static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
     for (std::size_t i = 0; i < count; ++i) {
         const Rgb c = layout.palette[pixels[i]];
         out.pixels[3 * i] = c.r;
@@ -31,8 +32,8 @@ void CheckPictureSize(std::int64_t width, std::int64_t height, const std::string
         throw DecodeError(fileName + ": the picture has no pixels (" + std::to_string(width) +
                           " x " + std::to_string(height) + ")");
     if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
-        throw DecodeError(fileName + ": the picture is too large (" + std::to_string(width) + " x " +
-                          std::to_string(height) + " pixels)");
+        throw DecodeError(fileName + ": the picture is too large (" + std::to_string(width) +
+                          " x " + std::to_string(height) + " pixels)");
 }
 
 } // namespace vimbra

@@ -25,9 +25,7 @@ struct PixelLayout {
     std::vector<Rgb> palette;
 
     bool indexed() const { return bitsPerPixel < 16; }
-    std::size_t rowBytes() const {
-        return static_cast<std::size_t>(width) * (indexed() ? 1u : 3u);
-    }
+    std::size_t rowBytes() const { return static_cast<std::size_t>(width) * (indexed() ? 1u : 3u); }
 };
 
 // A decoded picture held whole.

@@ -176,7 +176,8 @@ void BmpSource::parse() {
     stride_ = ((static_cast<std::size_t>(width) * static_cast<std::size_t>(depth_) + 31) / 32) * 4;
     if (dataOffset_ < headerEnd)
         fail("the pixel data overlaps the header");
-    const std::uint64_t dataEnd = dataOffset_ + std::uint64_t{stride_} * static_cast<std::uint64_t>(height);
+    const std::uint64_t dataEnd =
+        dataOffset_ + std::uint64_t{stride_} * static_cast<std::uint64_t>(height);
     if (dataEnd > fileSize)
         fail("the pixel data lies outside the file");
     raw_.resize(stride_);
@@ -187,7 +188,8 @@ void BmpSource::readRow(std::uint8_t* out) {
         fail("read past the last row");
     const int fileRow = topDown_ ? next_ : layout_.height - 1 - next_;
     ++next_;
-    const std::uint64_t at = dataOffset_ + std::uint64_t{stride_} * static_cast<std::uint64_t>(fileRow);
+    const std::uint64_t at =
+        dataOffset_ + std::uint64_t{stride_} * static_cast<std::uint64_t>(fileRow);
     if (reader_.readAt(at, raw_.data(), stride_) != stride_)
         fail("the pixel data is cut short");
     const std::uint8_t* p = raw_.data();
@@ -252,7 +254,8 @@ std::unique_ptr<RowSource> OpenBmp(const ByteReader& reader) {
 
 void WriteBmp(const Bitmap& bitmap, const std::string& path) {
     const std::size_t stride = ((static_cast<std::size_t>(bitmap.width()) * 24 + 31) / 32) * 4;
-    const std::uint64_t imageSize = std::uint64_t{stride} * static_cast<std::uint64_t>(bitmap.height());
+    const std::uint64_t imageSize =
+        std::uint64_t{stride} * static_cast<std::uint64_t>(bitmap.height());
     if (imageSize + 54 > 0xFFFFFFFFu)
         throw EncodeError(path + ": the picture is too large for a BMP file");
     std::uint8_t head[54] = {};

@@ -55,7 +55,8 @@ public:
     std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t n) const override {
         if (offset >= size_)
             return 0;
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
         std::memcpy(buffer, data_ + offset, count);
         return count;
     }

@@ -174,7 +174,8 @@ bool GuardedReadRow(DecodeState* st, JSAMPROW row) {
 
 class JpegSource final : public RowSource {
 public:
-    JpegSource(const ByteReader& reader, const JpegScaleHint& minWidthFor) : reader_(reader), in_(reader) {
+    JpegSource(const ByteReader& reader, const JpegScaleHint& minWidthFor)
+        : reader_(reader), in_(reader) {
         InitErrors(st_.err);
         st_.cinfo.err = &st_.err.pub;
         if (!GuardedCreate(&st_))
@@ -196,9 +197,9 @@ public:
             fail();
         CheckPictureSize(head.width, head.height, reader_.name());
         cmyk_ = head.colorSpace == JCS_CMYK || head.colorSpace == JCS_YCCK;
-        const int minWidth = minWidthFor ? minWidthFor(static_cast<int>(head.width),
-                                                       static_cast<int>(head.height))
-                                         : 0;
+        const int minWidth =
+            minWidthFor ? minWidthFor(static_cast<int>(head.width), static_cast<int>(head.height))
+                        : 0;
         unsigned denom = 1;
         if (minWidth > 0)
             while (denom < 8 && head.width / (denom * 2) >= static_cast<unsigned>(minWidth))

@@ -19,7 +19,8 @@ namespace vimbra {
 // still gives at least that width, and layout() tells the reduced size. The caller then
 // resamples the smaller picture; the result stays close to resampling the full picture.
 using JpegScaleHint = std::function<int(int fullWidth, int fullHeight)>;
-std::unique_ptr<RowSource> OpenJpeg(const ByteReader& reader, const JpegScaleHint& minWidthFor = {});
+std::unique_ptr<RowSource> OpenJpeg(const ByteReader& reader,
+                                    const JpegScaleHint& minWidthFor = {});
 
 // Writes rows (truecolour) as a baseline, sequential JPEG of the given quality with libjpeg's
 // standard tables scaled to it.

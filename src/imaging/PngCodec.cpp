@@ -193,7 +193,8 @@ private:
             whole_.resize(layout_.rowBytes() * static_cast<std::size_t>(layout_.height));
             for (int pass = 0; pass < passes; ++pass)
                 for (int y = 0; y < layout_.height; ++y)
-                    if (!GuardedReadRow(&st_, whole_.data() + layout_.rowBytes() * static_cast<std::size_t>(y)))
+                    if (!GuardedReadRow(&st_, whole_.data() +
+                                                  layout_.rowBytes() * static_cast<std::size_t>(y)))
                         fail();
             for (int y = 0; y < layout_.height; ++y)
                 checkIndices(whole_.data() + layout_.rowBytes() * static_cast<std::size_t>(y));
@@ -288,7 +289,8 @@ bool GuardedWriteEnd(PngWriter::State* st) {
 
 } // namespace
 
-PngWriter::PngWriter(const PixelLayout& layout, FileOutput& out) : state_(std::make_unique<State>()) {
+PngWriter::PngWriter(const PixelLayout& layout, FileOutput& out)
+    : state_(std::make_unique<State>()) {
     State& st = *state_;
     st.out = &out;
     if (layout.width <= 0 || layout.height <= 0)

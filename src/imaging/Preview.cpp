@@ -42,12 +42,14 @@ PreviewPicture LoadPic(const QString& fileName, QSize box) {
         QImageReader reader(fileName);
         QImage image = reader.read();
         if (image.isNull())
-            throw ImageError(path + ": cannot load the picture (" + reader.errorString().toStdString() + ")");
+            throw ImageError(path + ": cannot load the picture (" +
+                             reader.errorString().toStdString() + ")");
         result.kind = PreviewPicture::Kind::Gif;
         result.shown = std::move(image);
         return result;
     }
-    if (ext != QLatin1String(".jpg") && ext != QLatin1String(".png") && ext != QLatin1String(".bmp"))
+    if (ext != QLatin1String(".jpg") && ext != QLatin1String(".png") &&
+        ext != QLatin1String(".bmp"))
         return result;
     const auto reader = OpenFileReader(path);
     std::unique_ptr<RowSource> source;

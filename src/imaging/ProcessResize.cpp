@@ -98,7 +98,9 @@ void Encode(SourceKind kind, const std::string& sourcePath, ResizeWidth width, c
     }
 }
 
-QString FromUtf8(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString FromUtf8(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 bool SameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a), fb(b);
@@ -136,7 +138,8 @@ QString LowerExtension(const QString& fileName) {
 
 bool LiesInFolder(const QString& filePath, const QString& folder) {
     const QString fileFolder = filePath.left(filePath.lastIndexOf(kFolderSeparator) + 1);
-    return EnsureTrailingBackslash(fileFolder).toLower() == EnsureTrailingBackslash(folder).toLower();
+    return EnsureTrailingBackslash(fileFolder).toLower() ==
+           EnsureTrailingBackslash(folder).toLower();
 }
 
 PictureResizer::PictureResizer(std::function<ResizeSettings()> settings, const Paths& paths,
@@ -211,7 +214,8 @@ QString PictureResizer::ProcessResize(const QString& fileName, bool deleteSource
             return {};
         }
         const bool lastPass = !pass.png && pass.quality == 85;
-        if (lastPass || fallbackLimit < 0 || static_cast<std::int64_t>(out.size()) <= fallbackLimit) {
+        if (lastPass || fallbackLimit < 0 ||
+            static_cast<std::int64_t>(out.size()) <= fallbackLimit) {
             out.commit();
             break;
         }

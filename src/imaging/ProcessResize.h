@@ -17,8 +17,8 @@ struct ResizeSettings {
     bool sizeResizeIf = false;                    // SizeResizeIf
     QString sizeResizeKB = QStringLiteral("500"); // SizeResizeKB, KB as typed
     ResizeQuality quality = ResizeQuality::Png;
-    bool qLower = true;                           // QLower
-    QString qSize = QStringLiteral("500");        // QSize, KB as typed
+    bool qLower = true;                    // QLower
+    QString qSize = QStringLiteral("500"); // QSize, KB as typed
 };
 
 // What ProcessResize does to the caller's window.

@@ -25,7 +25,8 @@ double MitchellFilter(double x) {
     constexpr double C = 1.0 / 3.0;
     x = std::fabs(x);
     if (x < 1.0)
-        return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
+        return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) /
+               6;
     if (x < 2.0)
         return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x +
                 (8 * B + 24 * C)) /
@@ -99,7 +100,8 @@ void MitchellResampler::filterNextSourceRow() {
     const std::uint8_t* in = sourceRow_.data();
     for (int x = 0; x < layout_.width; ++x) {
         const float* w = across_.weights.data() + across_.offset[static_cast<std::size_t>(x)];
-        const std::uint8_t* p = in + static_cast<std::size_t>(across_.first[static_cast<std::size_t>(x)]) * 3;
+        const std::uint8_t* p =
+            in + static_cast<std::size_t>(across_.first[static_cast<std::size_t>(x)]) * 3;
         const int n = across_.count[static_cast<std::size_t>(x)];
         float r = 0, g = 0, b = 0;
         for (int k = 0; k < n; ++k) {
@@ -127,7 +129,8 @@ void MitchellResampler::readRow(std::uint8_t* out) {
     float* sum = sum_.data();
     std::fill(sum_.begin(), sum_.end(), 0.0f);
     for (int k = 0; k < n; ++k) {
-        const float* row = ring_.data() + static_cast<std::size_t>((first + k) % down_.maxCount) * stride;
+        const float* row =
+            ring_.data() + static_cast<std::size_t>((first + k) % down_.maxCount) * stride;
         const float wk = w[k];
         for (std::size_t i = 0; i < stride; ++i)
             sum[i] += wk * row[i];
