@@ -23,9 +23,10 @@ void KeepMessage(PngIo& io, const char* text) {
     std::snprintf(io.message, sizeof io.message, "%s", text != nullptr ? text : "libpng error");
 }
 
-void OnPngError(png_structp png, png_const_charp text) {
+[[noreturn]] void OnPngError(png_structp png, png_const_charp text) {
     KeepMessage(*static_cast<PngIo*>(png_get_error_ptr(png)), text);
-    // Returning lets libpng longjmp to the guard's setjmp.
+    // Back to the guard's setjmp (returning would make libpng print the message first).
+    png_longjmp(png, 1);
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
