@@ -1,9 +1,12 @@
 #include "imaging/PngCodec.h"
 
 #include "imaging/ImageError.h"
+#include "imaging/ParallelDeflate.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -217,19 +220,34 @@ std::unique_ptr<RowSource> OpenPng(const ByteReader& reader) {
 }
 
 // ---- writing -----------------------------------------------------------------------------------
+// libpng writes the signature, the header and the palette. The rows are filtered (Sub) and
+// deflated here, on several threads (see ParallelDeflate), and handed to libpng as IDAT chunks.
 
 struct PngWriter::State {
     PngIo io;
     FileOutput* out = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    std::unique_ptr<ParallelDeflate> deflate;
+    std::vector<std::uint8_t> packed;   // one row at the file's depth
+    std::vector<std::uint8_t> filtered; // filter byte and the Sub-filtered row
+    std::vector<std::uint8_t> pending;  // compressed bytes not yet in a chunk
+    int width = 0;
+    int depth = 8;
+    bool indexed = false;
+    std::size_t bytesPerPixel = 3;
     ~State() {
+        deflate.reset();
         if (png != nullptr)
             png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     }
 };
 
 namespace {
+
+constexpr std::size_t kMaxIdat = 65535;
+const png_byte kIdat[5] = {'I', 'D', 'A', 'T', 0};
+const png_byte kIend[5] = {'I', 'E', 'N', 'D', 0};
 
 void WriteData(png_structp png, png_bytep data, size_t n) {
     auto* st = static_cast<PngWriter::State*>(png_get_io_ptr(png));
@@ -259,26 +277,15 @@ bool GuardedWriteHeader(PngWriter::State* st, const PixelLayout* layout, const p
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed)
         png_set_PLTE(png, st->info, palette, colours);
-    png_set_compression_level(png, 7);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_buffer_size(png, 65535);
     png_write_info(png, st->info);
-    if (indexed && layout->bitsPerPixel < 8)
-        png_set_packing(png);
     return true;
 }
 
-bool GuardedWriteRow(PngWriter::State* st, const std::uint8_t* row) {
+bool GuardedWriteChunk(PngWriter::State* st, const png_byte* name, const std::uint8_t* data,
+                       std::size_t size) {
     if (setjmp(png_jmpbuf(st->png)))
         return false;
-    png_write_row(st->png, row);
-    return true;
-}
-
-bool GuardedWriteEnd(PngWriter::State* st) {
-    if (setjmp(png_jmpbuf(st->png)))
-        return false;
-    png_write_end(st->png, nullptr);
+    png_write_chunk(st->png, name, data, size);
     return true;
 }
 
@@ -286,6 +293,33 @@ bool GuardedWriteEnd(PngWriter::State* st) {
     if (st.io.ioFailed)
         throw ImageError(st.io.ioMessage);
     throw EncodeError(st.out->path() + ": the PNG encoder failed (" + st.io.message + ")");
+}
+
+void WriteChunk(PngWriter::State& st, const png_byte* name, const std::uint8_t* data,
+                std::size_t size) {
+    if (!GuardedWriteChunk(&st, name, data, size))
+        WriteFailed(st);
+}
+
+// Compressed bytes arrive in order; full chunks go out at once, the rest waits.
+void TakeCompressed(PngWriter::State& st, const std::uint8_t* data, std::size_t size) {
+    st.pending.insert(st.pending.end(), data, data + size);
+    std::size_t at = 0;
+    while (st.pending.size() - at >= kMaxIdat) {
+        WriteChunk(st, kIdat, st.pending.data() + at, kMaxIdat);
+        at += kMaxIdat;
+    }
+    st.pending.erase(st.pending.begin(), st.pending.begin() + static_cast<long>(at));
+}
+
+template <class F> void Compressing(const PngWriter::State& st, F&& f) {
+    try {
+        f();
+    } catch (const ImageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EncodeError(st.out->path() + ": the PNG encoder failed (" + e.what() + ")");
+    }
 }
 
 } // namespace
@@ -311,18 +345,52 @@ PngWriter::PngWriter(const PixelLayout& layout, FileOutput& out)
         palette.push_back(png_color{c.r, c.g, c.b});
     if (!GuardedWriteHeader(&st, &layout, palette.data(), static_cast<int>(palette.size())))
         WriteFailed(st);
+
+    st.width = layout.width;
+    st.indexed = layout.indexed();
+    st.depth = st.indexed ? layout.bitsPerPixel : 8;
+    st.bytesPerPixel = st.indexed ? 1 : 3;
+    const std::size_t rowBytes =
+        st.indexed ? (static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(st.depth) + 7) / 8
+                   : static_cast<std::size_t>(layout.width) * 3;
+    st.packed.resize(rowBytes);
+    st.filtered.resize(rowBytes + 1);
+    st.deflate = std::make_unique<ParallelDeflate>(
+        7, Z_FILTERED, CompressionThreads(),
+        [&st](const std::uint8_t* data, std::size_t size) { TakeCompressed(st, data, size); });
 }
 
 PngWriter::~PngWriter() = default;
 
 void PngWriter::writeRow(const std::uint8_t* row) {
-    if (!GuardedWriteRow(state_.get(), row))
-        WriteFailed(*state_);
+    State& st = *state_;
+    const std::uint8_t* p = row;
+    if (st.indexed && st.depth < 8) {
+        std::fill(st.packed.begin(), st.packed.end(), 0);
+        const int perByte = 8 / st.depth;
+        for (int x = 0; x < st.width; ++x)
+            st.packed[static_cast<std::size_t>(x / perByte)] |=
+                static_cast<std::uint8_t>(row[x] << (8 - st.depth * (x % perByte + 1)));
+        p = st.packed.data();
+    }
+    const std::size_t n = st.packed.size();
+    const std::size_t bpp = st.bytesPerPixel;
+    std::uint8_t* f = st.filtered.data();
+    f[0] = 1; // Sub
+    for (std::size_t i = 0; i < bpp && i < n; ++i)
+        f[i + 1] = p[i];
+    for (std::size_t i = bpp; i < n; ++i)
+        f[i + 1] = static_cast<std::uint8_t>(p[i] - p[i - bpp]);
+    Compressing(st, [&] { st.deflate->write(f, n + 1); });
 }
 
 void PngWriter::finish() {
-    if (!GuardedWriteEnd(state_.get()))
-        WriteFailed(*state_);
+    State& st = *state_;
+    Compressing(st, [&] { st.deflate->finish(); });
+    if (!st.pending.empty())
+        WriteChunk(st, kIdat, st.pending.data(), st.pending.size());
+    st.pending.clear();
+    WriteChunk(st, kIend, nullptr, 0);
 }
 
 } // namespace vimbra

@@ -16,7 +16,8 @@ std::unique_ptr<RowSource> OpenPng(const ByteReader& reader);
 
 // Writes rows as a PNG the way the program always has: zlib level 7, row filter Sub on every row,
 // no interlacing, IDAT chunks of at most 65535 bytes; 8-bit truecolour, or indexed colour of the
-// layout's depth with its palette when the layout is indexed.
+// layout's depth with its palette when the layout is indexed. Pictures above 1 MB of row data are
+// deflated on several threads (ParallelDeflate): still one zlib stream at level 7.
 class PngWriter final : public RowSink {
 public:
     PngWriter(const PixelLayout& layout, FileOutput& out);

@@ -146,6 +146,17 @@ TEST(LightenBitmap, MovesEveryByteTowardWhite) {
     LightenBitmap(dark, -300); // 0 + (-300 * 255) / 255 = -300, clamped
     EXPECT_EQ(dark.pixels, (std::vector<std::uint8_t>{0, 0, 255}));
 
+    // Every byte value for a range of amounts, against the rule itself.
+    for (std::int32_t amount : {0, 1, 77, 150, 254, 255, 256, 1000, -5}) {
+        Bitmap all = Bitmap::Rgb24(256, 1);
+        for (int x = 0; x < 256 * 3; ++x)
+            all.pixels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x / 3);
+        LightenBitmap(all, amount);
+        for (int x = 0; x < 256 * 3; ++x)
+            ASSERT_EQ(all.pixels[static_cast<std::size_t>(x)], ClampByte(x / 3 + amount * (255 - x / 3) / 255))
+                << "amount " << amount << ", byte " << x / 3;
+    }
+
     EXPECT_EQ(ClampByte(256), 255);
     EXPECT_EQ(ClampByte(-1), 0);
     EXPECT_EQ(ClampByte(77), 77);

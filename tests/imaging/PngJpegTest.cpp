@@ -3,6 +3,7 @@
 #include "imaging/ByteReader.h"
 #include "imaging/ImageError.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/ParallelDeflate.h"
 #include "imaging/PngCodec.h"
 #include "imaging/SmoothFit.h"
 
@@ -120,6 +121,38 @@ TEST_F(PngWriterTest, WritesLevel7SubFilteredRowsInChunksOfAtMost65535Bytes) {
     EXPECT_NE(Deflate(raw, 6, windowBits, Z_FILTERED), stream);
 
     EXPECT_EQ(DecodeFile(path("photo.png"), false).pixels, in.pixels);
+}
+
+// Large pictures are deflated in 1 MB blocks on several threads: still one zlib stream, each
+// block compressed at level 7 with the 32 KB before it as dictionary, and the checksum of all.
+TEST_F(PngWriterTest, LargePicturesAreOneLevel7StreamMadeOfBlocks) {
+    const Bitmap in = PhotoBitmap(1200, 700); // 2.5 MB of rows: three blocks
+    WritePng(in, path("big.png"));
+    Bytes stream;
+    for (const Chunk& c : PngChunks(ReadBytes(path("big.png"))))
+        if (c.type == "IDAT") {
+            EXPECT_LE(c.data.size(), 65535u);
+            stream.insert(stream.end(), c.data.begin(), c.data.end());
+        }
+    const Bytes raw = Inflate(stream); // checks the Adler-32 too
+    ASSERT_EQ(raw.size(), 700u * (1 + 3600));
+
+    Bytes expected = {0x78, 0xDA};
+    const std::size_t block = ParallelDeflate::kBlockSize;
+    for (std::size_t at = 0; at < raw.size(); at += block) {
+        const Bytes part(raw.begin() + static_cast<long>(at),
+                         raw.begin() + static_cast<long>(std::min(raw.size(), at + block)));
+        const Bytes dictionary(raw.begin() + static_cast<long>(at - std::min<std::size_t>(at, 32768)),
+                               raw.begin() + static_cast<long>(at));
+        const Bytes z = ParallelDeflate::DeflateBlock(part, dictionary, 7, Z_FILTERED,
+                                                      at + block >= raw.size());
+        expected.insert(expected.end(), z.begin(), z.end());
+    }
+    const uLong adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
+    for (int i = 3; i >= 0; --i)
+        expected.push_back(static_cast<std::uint8_t>(adler >> (8 * i)));
+    EXPECT_EQ(stream, expected);
+    EXPECT_EQ(DecodeFile(path("big.png"), false).pixels, in.pixels);
 }
 
 TEST_F(PngWriterTest, KeepsIndexedPicturesIndexedAtTheirDepth) {
