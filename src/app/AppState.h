@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QString>
 
 namespace vimbra {
@@ -12,6 +13,7 @@ struct AppState {
     bool UploadInProgress = false;
     QString LastUploadUrl;
     QString LogSourceName;
+    QImage LastPictureClip; // clipboard-ready copy of the picture last previewed
     QString CropCapturePath;
     unsigned long PickedWindow = 0; // X11 window id, 0 when none
     QByteArray CookieText;
