@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <unordered_map>
 
 namespace vimbra {
 
@@ -26,6 +27,127 @@ bool hasNoBorder(const QString& p) {
         fail[static_cast<size_t>(i)] = k;
     }
     return p.isEmpty() || fail.back() == 0;
+}
+
+// Cuts a run of children "<a>1</a><b><![CDATA[2]]></b>..." into one line per child. Each step
+// takes the tag up to the first ">", the value up to the next "<" (or, after a CDATA opener, up
+// to the next "]]"), and then skips through the child's closing tag when there is one.
+//
+// Written with a cursor and precomputed positions rather than by cutting the front off the text
+// and searching it again at every step: that costs time quadratic in the line's length, and a
+// long hostile line would stall the reader for minutes.
+class ChildSplitter {
+public:
+    explicit ChildSplitter(const QString& s) : s_(s), n_(s.size()) {
+        hash_.resize(static_cast<size_t>(n_) + 1, 0);
+        power_.resize(static_cast<size_t>(n_) + 1, 1);
+        for (qsizetype i = 0; i < n_; ++i) {
+            hash_[idx(i + 1)] = hash_[idx(i)] * kBase + s_[i].unicode() + 1;
+            power_[idx(i + 1)] = power_[idx(i)] * kBase;
+        }
+        // Every closing tag "</name>" by the hash of its name, at ascending positions. The name
+        // ends at the first ">" after "</", found by walking backwards once.
+        qsizetype gt = n_;
+        for (qsizetype j = n_ - 3; j >= 0; --j) {
+            if (s_[j + 2] == u'>')
+                gt = j + 2;
+            if (gt < n_ && s_[j] == u'<' && s_[j + 1] == u'/')
+                closers_[hashOf(j + 2, gt - (j + 2))].push_back(j);
+        }
+        for (auto& entry : closers_)
+            std::reverse(entry.second.begin(), entry.second.end());
+    }
+
+    void splitInto(QStringList& out) {
+        const QString cdata = QStringLiteral("<![CDATA[");
+        qsizetype pos = 0;
+        while (pos < n_ && next(lt_, pos, u'<') < n_) {
+            const qsizetype a = next(gt_, pos, u'>');
+            // A child tag without its ">" leaves nothing to cut: the rest of the line is not a
+            // child and is dropped, so the pass always ends.
+            if (a >= n_)
+                break;
+            const qsizetype childStart = pos + 1;
+            const qsizetype childLength = std::max<qsizetype>(0, a - pos - 1);
+            const QStringView tag = QStringView(s_).mid(pos, a - pos + 1);
+            const QStringView child = QStringView(s_).mid(childStart, childLength);
+            pos = a + 1;
+            qsizetype end;
+            if (QStringView(s_).sliced(pos).startsWith(cdata)) {
+                pos += cdata.size();
+                end = nextDoubleBracket(pos);
+            } else {
+                end = next(lt_, pos, u'<');
+            }
+            QString line = tag.toString();
+            if (end < n_)
+                line += QStringView(s_).mid(pos, end - pos);
+            line += QStringLiteral("</");
+            line += child;
+            line += u'>';
+            out << line;
+            pos = afterClosingTag(pos, childStart, childLength);
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kBase = 1000003;
+    static size_t idx(qsizetype i) { return static_cast<size_t>(i); }
+
+    std::uint64_t hashOf(qsizetype from, qsizetype length) const {
+        return hash_[idx(from + length)] - hash_[idx(from)] * power_[idx(length)];
+    }
+
+    // The first `c` at or after pos (n_ when none). The cached answer stays good while it lies
+    // at or after pos, so the text is scanned once over all calls.
+    qsizetype next(qsizetype& cached, qsizetype pos, char16_t c) const {
+        if (cached >= pos)
+            return cached;
+        qsizetype i = pos;
+        while (i < n_ && s_[i] != c)
+            ++i;
+        cached = i;
+        return i;
+    }
+
+    qsizetype nextDoubleBracket(qsizetype pos) {
+        if (dbl_ < pos) {
+            qsizetype i = pos;
+            while (i + 1 < n_ && !(s_[i] == u']' && s_[i + 1] == u']'))
+                ++i;
+            dbl_ = i + 1 < n_ ? i : n_;
+        }
+        return dbl_;
+    }
+
+    // The position after the first "</child>" at or after pos; pos when there is none.
+    qsizetype afterClosingTag(qsizetype pos, qsizetype childStart, qsizetype childLength) const {
+        const auto found = closers_.find(hashOf(childStart, childLength));
+        if (found == closers_.end())
+            return pos;
+        const std::vector<qsizetype>& at = found->second;
+        const QStringView child = QStringView(s_).mid(childStart, childLength);
+        for (auto it = std::lower_bound(at.begin(), at.end(), pos); it != at.end(); ++it) {
+            const qsizetype nameEnd = *it + 2 + childLength;
+            if (nameEnd < n_ && s_[nameEnd] == u'>' &&
+                QStringView(s_).mid(*it + 2, childLength) == child)
+                return nameEnd + 1;
+        }
+        return pos;
+    }
+
+    const QString& s_;
+    const qsizetype n_;
+    std::vector<std::uint64_t> hash_;
+    std::vector<std::uint64_t> power_;
+    std::unordered_map<std::uint64_t, std::vector<qsizetype>> closers_;
+    qsizetype lt_ = -1;
+    qsizetype gt_ = -1;
+    qsizetype dbl_ = -1;
+};
+
+void SplitChildren(const QString& s, QStringList& out) {
+    ChildSplitter(s).splitInto(out);
 }
 
 } // namespace
@@ -230,7 +352,6 @@ QString TLibXML::GetValue(const QString& name) const {
 void TLibXML::SplitCompact(const QString& name) {
     const QString open = QStringLiteral("<") + name + QStringLiteral(">");
     const QString close = QStringLiteral("</") + name + QStringLiteral(">");
-    const QString cdata = QStringLiteral("<![CDATA[");
     QStringList out;
     for (const QString& line : std::as_const(Lines_)) {
         if (!line.contains(open) || !line.contains(close))
@@ -239,26 +360,7 @@ void TLibXML::SplitCompact(const QString& name) {
         out << open;
         DeleteThrough(open, s);
         RemoveAll(s, close, false);
-        while (!s.isEmpty() && s.contains(u'<')) {
-            const qsizetype a = s.indexOf(u'>');
-            // A child tag without its ">" leaves nothing to cut: the rest of the line is not a
-            // child and is dropped, so the pass always ends.
-            if (a < 0)
-                break;
-            const QString t = s.left(a + 1);
-            const QString child = t.mid(1, t.size() - 2);
-            const QString ct = QStringLiteral("</") + child + QStringLiteral(">");
-            DeleteThrough(t, s);
-            qsizetype end;
-            if (s.startsWith(cdata)) {
-                s.remove(0, cdata.size());
-                end = s.indexOf(QStringLiteral("]]"));
-            } else {
-                end = s.indexOf(u'<');
-            }
-            out << t + (end >= 0 ? s.left(end) : QString()) + ct;
-            DeleteThrough(ct, s);
-        }
+        SplitChildren(s, out);
         out << close;
     }
     Lines_ = out;

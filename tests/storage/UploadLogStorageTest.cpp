@@ -220,8 +220,8 @@ TEST(LibraryXML, RemoveAllDeletesUntilNoneIsLeft) {
     EXPECT_FALSE(ContainsText(q("\xC3\x9C"), q("\xC3\xBC"))); // only A to Z change case
 }
 
-TEST(LibraryXML, HostileInputEndsQuickly) {
-    // Nested "]]>" that a pass-by-pass deletion would need a pass per level for.
+TEST(LibraryXML, LongHostileLinesAreRead) {
+    // Nested "]]>" that deleting pass by pass would need one pass per level for.
     const QByteArray nested = "<LVItem><Comment>" + QByteArray(200000, ']') +
                               QByteArray(100000, '>') + "</Comment></LVItem>";
     for (unsigned mode : {0u, 1u, 2u}) {
@@ -232,6 +232,21 @@ TEST(LibraryXML, HostileInputEndsQuickly) {
         xml.SelectElement(1);
         EXPECT_EQ(xml.GetValue(QStringLiteral("Comment")), QString()) << mode;
     }
+    // One record line with a great many children, half of them never closed (their value then
+    // starts the next tag), and a CDATA opener whose closer never comes.
+    QByteArray many = "<LVItem>";
+    for (int i = 0; i < 50000; ++i)
+        many += i % 2 ? "<a>x" : "<b>y</b><>";
+    many += "<c><![CDATA[z</LVItem>";
+    TLibXML xml;
+    xml.LoadFromBytes(many);
+    xml.IndexElements(QStringLiteral("LVItem"), 1);
+    const QStringList& lines = xml.Lines();
+    ASSERT_EQ(lines.size(), 1 + 3 + 4 * 24999 + 1 + 1);
+    EXPECT_EQ(lines.mid(0, 8),
+              (QStringList{q("<LVItem>"), q("<b>y</b>"), q("<></>"), q("<a>x</a>"), q("x<b>y</<b>"),
+                           q("y</b></</b>"), q("<></>"), q("<a>x</a>")}));
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{q("x<c></<c>"), q("</LVItem>")}));
 }
 
 TEST(LibraryXML, SplitLinesTable) {
