@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <random>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,20 +17,25 @@ using namespace vimbra;
 
 namespace {
 
-// Reads one progress byte; false at the end of the stream (the writer is gone).
-bool readProgress(int fd) {
+// Reads one progress event of the writer ('b' a save began, 'e' it is complete); 0 at the end
+// of the stream (the writer is gone).
+char readProgress(int fd) {
     char c;
     for (;;) {
         const ssize_t n = ::read(fd, &c, 1);
         if (n == 1)
-            return true;
+            return c;
         if (n == 0 || errno != EINTR)
-            return false;
+            return 0;
     }
 }
 
 TEST(UploadLogCrash, KilledWriterNeverLeavesATornLog) {
-    QTemporaryDir dir;
+    // A killed process leaves its data in the page cache, so what this test looks at does not
+    // depend on the disk: a memory file system keeps hundreds of flushes from taking minutes.
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/uplog-crash-XXXXXX"));
+    QTemporaryDir diskDir;
+    const QTemporaryDir& dir = memoryDir.isValid() ? memoryDir : diskDir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray path = dir.filePath(QStringLiteral("SendLog.log")).toLocal8Bit();
     const QByteArray writer = UPLOG_CRASH_WRITER;
@@ -56,19 +60,23 @@ TEST(UploadLogCrash, KilledWriterNeverLeavesATornLog) {
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
 
-        // Let the writer complete a random number of saves, then a random bit of the next one.
-        const int wanted = static_cast<int>(random() % 4);
+        // Wait for a random number of the writer's events (the start or the end of a save), then
+        // let it run on for a random few thousand of our own steps before it is killed.
+        const int wantedEvents = static_cast<int>(random() % 8);
         int completed = 0;
-        while (completed < wanted && readProgress(fds[0]))
-            ++completed;
-        ASSERT_EQ(completed, wanted) << "writer stopped on its own in round " << round;
-        for (unsigned spins = random() % 4000; spins > 0; --spins)
-            sched_yield();
+        for (int e = 0; e < wantedEvents; ++e) {
+            const char event = readProgress(fds[0]);
+            ASSERT_NE(event, 0) << "writer stopped on its own in round " << round;
+            completed += event == 'e';
+        }
+        volatile unsigned steps = 0;
+        for (unsigned spin = random() % 20000; spin > 0; --spin)
+            steps = steps + 1;
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        while (readProgress(fds[0])) // saves reported after our last read
-            ++completed;
+        for (char event; (event = readProgress(fds[0])) != 0;) // events we had not read yet
+            completed += event == 'e';
         ::close(fds[0]);
 
         ListViewTable loaded{UploadLogCaptions(), {}};

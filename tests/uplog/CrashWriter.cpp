@@ -1,5 +1,5 @@
-// Test helper: rewrites the log file in a loop and reports every completed save by writing one
-// byte to its standard output. It runs until it is killed.
+// Test helper: rewrites the log file in a loop and reports its progress on its standard output:
+// "b" when a save begins, "e" when it is complete. It runs until it is killed.
 #include "uplog/CrashRows.h"
 
 #include <cstdio>
@@ -13,11 +13,10 @@ int main(int argc, char** argv) {
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int round = std::atoi(argv[2]);
+    const auto report = [](char event) { return ::write(STDOUT_FILENO, &event, 1) == 1; };
     for (int gen = 0;; ++gen) {
-        if (!vimbra::SaveListViewXML(vimbra::crashtest::rowsOfSave(round, gen), path))
-            return 1;
-        const char done = 1;
-        if (::write(STDOUT_FILENO, &done, 1) != 1)
+        const vimbra::ListViewTable rows = vimbra::crashtest::rowsOfSave(round, gen);
+        if (!report('b') || !vimbra::SaveListViewXML(rows, path) || !report('e'))
             return 1;
     }
 }
