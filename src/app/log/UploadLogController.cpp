@@ -97,7 +97,7 @@ void UploadLogController::AddLog(const QString& address, const QString& logSourc
 }
 
 bool UploadLogController::LoadLoggingLog() {
-    if (extraInstance_ || !listView1_)
+    if (extraInstance_ || !listView1_ || appDataFolder_.isEmpty())
         return true;
     ListViewTable table = LogListTable(listView1_);
     const QString path = LogFilePath();
