@@ -1,0 +1,77 @@
+#include "app/log/LogListView.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+namespace vimbra {
+
+namespace {
+
+// Draws the grid lines of a report view: one line under each cell and one at its right edge.
+class GridLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xd8, 0xd8, 0xd8));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void SetupLogListView(QTreeWidget* list) {
+    const QStringList captions = UploadLogCaptions();
+    list->setColumnCount(static_cast<int>(captions.size()));
+    list->setHeaderLabels(captions);
+    const int widths[] = {125, 300, 350, 190};
+    for (int c = 0; c < 4; ++c)
+        list->setColumnWidth(c, widths[c]);
+    list->header()->setStretchLastSection(false);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setItemDelegate(new GridLineDelegate(list));
+    list->setToolTip(QStringLiteral("Right-click for menu"));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+ListViewTable LogListTable(const QTreeWidget* list) {
+    ListViewTable table;
+    const int columns = list->columnCount();
+    for (int c = 0; c < columns; ++c)
+        table.captions << list->headerItem()->text(c);
+    const int count = list->topLevelItemCount();
+    table.rows.reserve(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
+        const QTreeWidgetItem* item = list->topLevelItem(r);
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row << item->text(c);
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+void SetLogListRows(QTreeWidget* list, const std::vector<QStringList>& rows) {
+    list->setUpdatesEnabled(false);
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const QStringList& row : rows)
+        items << new QTreeWidgetItem(row);
+    list->addTopLevelItems(items);
+    list->setUpdatesEnabled(true);
+}
+
+} // namespace vimbra

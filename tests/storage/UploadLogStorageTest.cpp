@@ -1,0 +1,361 @@
+// The line-oriented XML reader and the upload-log file.
+#include "storage/LibraryXML.h"
+#include "storage/UploadLogFile.h"
+#include "uplog/QStringPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vimbra;
+
+namespace {
+
+using Rows = std::vector<QStringList>;
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray encode(const QString& text, QStringEncoder::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+// Reads Date, Filename, Comment and URL of every LVItem record.
+Rows readRecords(const QByteArray& bytes, unsigned mode) {
+    TLibXML xml;
+    xml.LoadFromBytes(bytes);
+    xml.IndexElements(QStringLiteral("LVItem"), mode);
+    Rows rows;
+    for (int k = 1; k <= xml.ElementCount(); ++k) {
+        xml.SelectElement(k);
+        QStringList row;
+        for (const QString& caption : UploadLogCaptions())
+            row << xml.GetValue(caption);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const QByteArray kSixLines = "<LVItem>\r\n"
+                             "  <Date>15.12.26 16:20:05</Date>\r\n"
+                             "  <Filename>/tmp/a.png</Filename>\r\n"
+                             "  <Comment>hello</Comment>\r\n"
+                             "  <URL>http://h/a</URL>\r\n"
+                             "</LVItem>\r\n";
+const QStringList kSixLinesRow{q("15.12.26 16:20:05"), q("/tmp/a.png"), q("hello"),
+                               q("http://h/a")};
+
+struct ReadCase {
+    const char* name;
+    QByteArray bytes;
+    unsigned mode;
+    Rows expected;
+};
+
+TEST(LibraryXML, ReadsRecordsByTheLineRules) {
+    const QStringList empty4{QString(), QString(), QString(), QString()};
+    const QString sixLines = QString::fromUtf8(kSixLines);
+    const ReadCase cases[] = {
+        {"record over six lines", kSixLines, 0, {kSixLinesRow}},
+        {"record on one line",
+         "<LVItem><Date>d</Date><Filename>f</Filename><Comment>c</Comment><URL>u</URL></LVItem>",
+         0,
+         {{q("d"), q("f"), q("c"), q("u")}}},
+        {"children in another order, extra child ignored",
+         "<LVItem>\n<URL>u</URL>\n<Extra>x</Extra>\n<Date>d</Date>\n</LVItem>\n",
+         0,
+         {{q("d"), QString(), QString(), q("u")}}},
+        {"record tag with an attribute is no record",
+         "<LVItem id=\"1\">\r\n  <Date>d</Date>\r\n</LVItem>\r\n",
+         0,
+         {}},
+        {"child with an attribute reads empty",
+         "<LVItem>\r\n  <Date id=\"1\">d</Date>\r\n</LVItem>\r\n",
+         0,
+         {empty4}},
+        {"CDATA markers are dropped",
+         "<LVItem>\r\n  <Comment><![CDATA[a<b & c]]></Comment>\r\n</LVItem>\r\n",
+         0,
+         {{QString(), QString(), q("a<b & c"), QString()}}},
+        {"\"]]>\" inside a value is lost",
+         "<LVItem>\r\n  <Comment>x]]>y]]]]>>z</Comment>\r\n</LVItem>\r\n",
+         0,
+         {{QString(), QString(), q("xyz"), QString()}}},
+        {"character reference stays undecoded",
+         "<LVItem>\r\n  <Comment>a &lt; b &amp;</Comment>\r\n</LVItem>\r\n",
+         0,
+         {{QString(), QString(), q("a &lt; b &amp;"), QString()}}},
+        {"record tags in any letter case",
+         "<lvITEM>\r\n  <Date>x</Date>\r\n</LVitem>\r\n",
+         0,
+         {{q("x"), QString(), QString(), QString()}}},
+        {"child tags in another case read empty",
+         "<LVItem>\r\n  <date>x</date>\r\n  <URL>u</url>\r\n</LVItem>\r\n",
+         0,
+         {{QString(), QString(), QString(), QString()}}},
+        {"text around the records",
+         "junk <Date>no</Date>\r\n" + kSixLines + "between\r\n" + kSixLines +
+             "after <URL>no</URL>\r\n",
+         0,
+         {kSixLinesRow, kSixLinesRow}},
+        {"empty file", "", 0, {}},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF<LVItem>\n  <Comment>gr\xC3\xBC\xC3\x9F</Comment>\n</LVItem>",
+         0,
+         {{QString(), QString(), q("gr\xC3\xBC\xC3\x9F"), QString()}}},
+        {"UTF-16 LE mark", encode(sixLines, QStringEncoder::Utf16LE), 0, {kSixLinesRow}},
+        {"UTF-16 BE mark", encode(sixLines, QStringEncoder::Utf16BE), 0, {kSixLinesRow}},
+        {"lone CR and lone LF break lines",
+         "<LVItem>\r  <Date>d</Date>\n  <URL>u</URL>\r\n</LVItem>",
+         0,
+         {{q("d"), QString(), QString(), q("u")}}},
+        {"a zero character ends the text",
+         kSixLines + QByteArray("\0", 1) + kSixLines,
+         0,
+         {kSixLinesRow}},
+        {"closing line before any opening line is skipped",
+         "</LVItem>\r\n" + kSixLines,
+         0,
+         {kSixLinesRow}},
+        {"record without closing line reads empty",
+         "x\r\n<LVItem>\r\n  <Date>d</Date>\r\n",
+         0,
+         {empty4}},
+        {"unclosed record on line 0 reads line 0 only",
+         "<LVItem><Date>d</Date>\r\n  <URL>u</URL>\r\n",
+         0,
+         {{q("d"), QString(), QString(), QString()}}},
+        {"child whose closing tag is on the next line reads empty",
+         "<LVItem>\r\n  <Comment>a\r\nb</Comment>\r\n</LVItem>\r\n",
+         0,
+         {empty4}},
+        {"mode 1 keeps one-line records",
+         "<LVItem><Date>d</Date><URL><![CDATA[u]]></URL></LVItem>",
+         1,
+         {{q("d"), QString(), QString(), q("u")}}},
+        {"mode 1 drops records over several lines", kSixLines, 1, {}},
+        {"mode 2 breaks after every closing tag",
+         "lead<LVItem><Date>a</Date></LVItem><LVItem><Date>b</Date></LVItem>tail",
+         2,
+         {{q("a"), QString(), QString(), QString()}, {q("b"), QString(), QString(), QString()}}},
+        {"mode 1 child without \">\" ends the line",
+         "<LVItem><Date>a</Date><URL</LVItem>",
+         1,
+         {{q("a"), QString(), QString(), QString()}}},
+        {"mode 2 child without \">\" ends the line",
+         "<LVItem><Date>a</Date><Comment<URL</LVItem>\r\n<LVItem><URL>u</URL></LVItem>",
+         2,
+         {{q("a"), QString(), QString(), QString()}, {QString(), QString(), QString(), q("u")}}},
+        {"unknown mode acts as mode 0", kSixLines, 7, {kSixLinesRow}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readRecords(c.bytes, c.mode), c.expected);
+    }
+}
+
+TEST(LibraryXML, GetValueCutsByExactCase) {
+    TLibXML xml;
+    xml.LoadFromBytes("<LVItem>\r\n  <Date>x</Date>\r\n  <URL>u</URL>\r\n</LVItem>\r\n"
+                      "<LVItem>\r\n  <date>x</date>\r\n</LVItem>\r\n");
+    xml.IndexElements(QStringLiteral("LVItem"), 0);
+    ASSERT_EQ(xml.ElementCount(), 2);
+    EXPECT_EQ(xml.StartLines(), (std::vector<std::int32_t>{0, 4}));
+    EXPECT_EQ(xml.EndLines(), (std::vector<std::int32_t>{3, 6}));
+
+    xml.SelectElement(1);
+    EXPECT_EQ(xml.GetValue(QStringLiteral("Date")), QStringLiteral("x"));
+    QString line;
+    ASSERT_TRUE(xml.FindLine(QStringLiteral("<url>"), line));
+    EXPECT_EQ(line, QStringLiteral("  <URL>u</URL>"));
+    EXPECT_FALSE(xml.FindLine(QStringLiteral("<Comment>"), line));
+
+    xml.SelectElement(2); // found by FindLine, cut by the exact-case rule
+    ASSERT_TRUE(xml.FindLine(QStringLiteral("<Date>"), line));
+    EXPECT_EQ(xml.GetValue(QStringLiteral("Date")), QString());
+}
+
+TEST(LibraryXML, ModeOneRewritesOneLineRecordsChildByChild) {
+    TLibXML xml;
+    xml.LoadFromBytes("<LVItem><Date>d</Date><URL><![CDATA[u]]></URL><X>q<</LVItem>\r\n"
+                      "  <LVItem>\r\n");
+    xml.IndexElements(QStringLiteral("LVItem"), 1);
+    EXPECT_EQ(xml.Lines(), (QStringList{q("<LVItem>"), q("<Date>d</Date>"), q("<URL>u</URL>"),
+                                        q("<X>q</X>"), q("</LVItem>")}));
+    EXPECT_EQ(xml.ElementCount(), 1);
+}
+
+TEST(LibraryXML, RemoveAllDeletesUntilNoneIsLeft) {
+    struct Case {
+        const char* text;
+        const char* part;
+        bool ignoreCase;
+        const char* expected;
+    } cases[] = {
+        {"a]]>b", "]]>", false, "ab"},
+        {"]]]]]]>>>x", "]]>", false, "x"},
+        {"<![CDATA[<![C<![CDATA[DATA[v", "<![CDATA[", false, "v"},
+        {"a]]>b", "]]>", false, "ab"},
+        {"xABab", "ab", true, "x"},
+        {"xABab", "ab", false, "xAB"},
+        {"ababab", "aba", false, "bab"}, // a part with a border: left to right, repeated
+        {"abc", "", false, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString text = q(c.text);
+        RemoveAll(text, q(c.part), c.ignoreCase);
+        EXPECT_EQ(text, q(c.expected));
+    }
+    QString t = q("ab<Date>cd<Date>");
+    DeleteThrough(q("<Date>"), t);
+    EXPECT_EQ(t, q("cd<Date>"));
+    DeleteThrough(q("<None>"), t);
+    EXPECT_EQ(t, q("cd<Date>"));
+    EXPECT_TRUE(ContainsText(q("<DATE>"), q("x<date>")));
+    EXPECT_FALSE(ContainsText(q("\xC3\x9C"), q("\xC3\xBC"))); // only A to Z change case
+}
+
+TEST(LibraryXML, LongHostileLinesAreRead) {
+    // Nested "]]>" that deleting pass by pass would need one pass per level for.
+    const QByteArray nested = "<LVItem><Comment>" + QByteArray(200000, ']') +
+                              QByteArray(100000, '>') + "</Comment></LVItem>";
+    for (unsigned mode : {0u, 1u, 2u}) {
+        TLibXML xml;
+        xml.LoadFromBytes(nested);
+        xml.IndexElements(QStringLiteral("LVItem"), mode);
+        ASSERT_EQ(xml.ElementCount(), 1) << mode;
+        xml.SelectElement(1);
+        EXPECT_EQ(xml.GetValue(QStringLiteral("Comment")), QString()) << mode;
+    }
+    // One record line with a great many children, half of them never closed (their value then
+    // starts the next tag), and a CDATA opener whose closer never comes.
+    QByteArray many = "<LVItem>";
+    for (int i = 0; i < 50000; ++i)
+        many += i % 2 ? "<a>x" : "<b>y</b><>";
+    many += "<c><![CDATA[z</LVItem>";
+    TLibXML xml;
+    xml.LoadFromBytes(many);
+    xml.IndexElements(QStringLiteral("LVItem"), 1);
+    const QStringList& lines = xml.Lines();
+    ASSERT_EQ(lines.size(), 1 + 3 + 4 * 24999 + 1 + 1);
+    EXPECT_EQ(lines.mid(0, 8),
+              (QStringList{q("<LVItem>"), q("<b>y</b>"), q("<></>"), q("<a>x</a>"), q("x<b>y</<b>"),
+                           q("y</b></</b>"), q("<></>"), q("<a>x</a>")}));
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{q("x<c></<c>"), q("</LVItem>")}));
+}
+
+TEST(LibraryXML, SplitLinesTable) {
+    struct Case {
+        const char* text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"\r\n", {QString()}},
+        {"a\r\nb", {q("a"), q("b")}},
+        {"a\r\rb\n", {q("a"), QString(), q("b")}},
+        {"a\n\r", {q("a"), QString()}},
+        {"  a  \r\n", {q("  a  ")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TLibXML::SplitLines(q(c.text)), c.lines) << c.text;
+}
+
+class UploadLogFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("SendLog.log")); }
+    QByteArray fileBytes() const {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static ListViewTable threeRows() {
+        return {UploadLogCaptions(),
+                {{q("1/2/26 3:04:05 PM"), q("/home/u/a.png"), QString(), q("http://h/1")},
+                 {q("1/2/26"), q("/home/u/\xC3\xBC.jpg"), q("a & <b>"), q("http://h/2")},
+                 {q("x"), QString(), q("  spaced  "), QString()}}};
+    }
+};
+
+TEST_F(UploadLogFileTest, ThreeRowsMakeEighteenLinesAndComeBack) {
+    ASSERT_TRUE(SaveListViewXML(threeRows(), path()));
+    const QByteArray bytes = fileBytes();
+    EXPECT_EQ(bytes.count("\r\n"), 18);
+    EXPECT_TRUE(bytes.endsWith("</LVItem>\r\n"));
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.startsWith("<LVItem>\r\n"
+                                 "  <Date>1/2/26 3:04:05 PM</Date>\r\n"
+                                 "  <Filename>/home/u/a.png</Filename>\r\n"
+                                 "  <Comment></Comment>\r\n"
+                                 "  <URL>http://h/1</URL>\r\n"
+                                 "</LVItem>\r\n"
+                                 "<LVItem>\r\n"));
+    EXPECT_TRUE(bytes.contains("  <Comment>a & <b></Comment>\r\n")); // written as it is
+
+    ListViewTable loaded{UploadLogCaptions(), {{q("old")}}};
+    ASSERT_TRUE(LoadListViewXML(loaded, path()));
+    EXPECT_EQ(loaded, threeRows());
+}
+
+TEST_F(UploadLogFileTest, CommentsHoldingMarkupAreCutWhenReadBack) {
+    ListViewTable table{UploadLogCaptions(),
+                        {{q("d"), q("f"), q("before</Comment>after"), q("u")},
+                         {q("d"), q("f"), q("x]]>y"), q("u")}}};
+    ASSERT_TRUE(SaveListViewXML(table, path()));
+    ListViewTable loaded{UploadLogCaptions(), {}};
+    ASSERT_TRUE(LoadListViewXML(loaded, path()));
+    ASSERT_EQ(loaded.rows.size(), 2u);
+    EXPECT_EQ(loaded.rows[0][2], q("before"));
+    EXPECT_EQ(loaded.rows[0][3], q("u"));
+    EXPECT_EQ(loaded.rows[1][2], q("xy"));
+}
+
+TEST_F(UploadLogFileTest, EmptyListMissingFileAndOtherCaptions) {
+    ASSERT_TRUE(SaveListViewXML({UploadLogCaptions(), {}}, path()));
+    EXPECT_EQ(fileBytes(), QByteArray());
+    ListViewTable loaded = threeRows();
+    ASSERT_TRUE(LoadListViewXML(loaded, path())); // an empty file empties the list
+    EXPECT_TRUE(loaded.rows.empty());
+
+    loaded = threeRows();
+    ASSERT_TRUE(LoadListViewXML(loaded, dir.filePath(QStringLiteral("none.log"))));
+    EXPECT_EQ(loaded, threeRows()); // a missing file changes nothing
+
+    ASSERT_TRUE(SaveListViewXML({{q("A"), q("B")}, {{q("1"), q("2")}}}, path()));
+    ASSERT_TRUE(LoadListViewXML(loaded, path()));
+    EXPECT_EQ(loaded.rows, (Rows{{QString(), QString(), QString(), QString()}}));
+}
+
+TEST_F(UploadLogFileTest, FailedSaveSaysSoAndKeepsTheOldFile) {
+    ASSERT_TRUE(SaveListViewXML(threeRows(), path()));
+    const QByteArray good = fileBytes();
+
+    // The folder of the new file is a regular file: nothing can be created there.
+    const FileResult notDir = SaveListViewXML(threeRows(), path() + QStringLiteral("/SendLog.log"));
+    EXPECT_FALSE(notDir);
+    EXPECT_FALSE(notDir.error.isEmpty());
+
+    // The log's name is taken by a folder: the save fails and the folder stays.
+    const QString asFolder = dir.filePath(QStringLiteral("folder.log"));
+    ASSERT_TRUE(QDir().mkdir(asFolder));
+    EXPECT_FALSE(SaveListViewXML(threeRows(), asFolder));
+    EXPECT_TRUE(QFileInfo(asFolder).isDir());
+
+    EXPECT_EQ(fileBytes(), good);
+    // No leftovers of the failed attempts beside the log.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("SendLog.log")});
+}
+
+TEST_F(UploadLogFileTest, UnreadableFileIsAnErrorAndChangesNothing) {
+    const QString asFolder = dir.filePath(QStringLiteral("folder.log"));
+    ASSERT_TRUE(QDir().mkdir(asFolder));
+    ListViewTable loaded = threeRows();
+    EXPECT_FALSE(LoadListViewXML(loaded, asFolder));
+    EXPECT_EQ(loaded, threeRows());
+}
+
+} // namespace
