@@ -216,12 +216,9 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.Clearlist1 = c.PopupMenu1->addAction(QStringLiteral("Clear list"));
     c.Clearlist1->setObjectName(QStringLiteral("Clearlist1"));
 
-    c.ListView1 = ReportList(form, "ListView1", QRect(0, 458, 994, 176),
-                             {QStringLiteral("Date"), QStringLiteral("Filename"),
-                              QStringLiteral("Comment"), QStringLiteral("URL")},
-                             {125, 300, 350, 190});
-    c.PopupMenu2 = new QMenu(form);
-    c.PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    c.ListView1 = new QTreeWidget(form); // set up by the upload log
+    c.ListView1->setObjectName(QStringLiteral("ListView1"));
+    c.ListView1->setGeometry(0, 458, 994, 176);
 
     c.StatusBar1 = new QStatusBar(form);
     c.StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -54,8 +54,7 @@ struct MainFormControls {
     TNImgButton* MNImgButton1 = nullptr; // show/hide logs
     QLabel* Label6 = nullptr;
     QFrame* Bevel3 = nullptr;
-    QTreeWidget* ListView1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
+    QTreeWidget* ListView1 = nullptr; // its menu PopupMenu2 belongs to the upload log
     // Pending panel
     QLabel* Label5 = nullptr;
     QFrame* Bevel2 = nullptr;

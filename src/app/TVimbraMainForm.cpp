@@ -4,6 +4,7 @@
 #include "app/HoverStatus.h"
 #include "app/MainFormStorage.h"
 #include "app/PanelSizes.h"
+#include "app/log/UploadLogController.h"
 #include "controls/DesignFont.h"
 #include "controls/NImgButton.h"
 #include "platform/Clipboard.h"
@@ -96,6 +97,13 @@ void TVimbraMainForm::FormCreate() {
     state_.CapturesFolder = folders.CapturesFolder;
     CreateAppFolders(folders, *platform_.dialogs);
 
+    uploadLog_ = new UploadLogController(c_.ListView1, platform_, state_.AppDataFolder,
+                                         state_.ExtraInstanceFlag, this);
+    connect(uploadLog_, &UploadLogController::statusText, c_.StatusBar1,
+            [this](const QString& text) { c_.StatusBar1->showMessage(text); });
+    connect(c_.MNImgButton1, &TNImgButton::clicked, this, &TVimbraMainForm::MNImgButton1Click);
+    uploadLog_->LoadLoggingLog();
+
     state_.PickedWindow = 0;
     state_.CropCapturePath.clear();
     state_.TaskbarProgressAvailable = platform_.taskbar->available();
@@ -142,6 +150,11 @@ void TVimbraMainForm::applyClientSize(QSize size) {
     c_.ListView1->setVisible(PanelSizes::logShown(size));
 }
 
+void TVimbraMainForm::MNImgButton1Click() {
+    applyClientSize(uploadLog_->MNImgButton1Click(size(), c_.FilesList->width(),
+                                                  c_.FilesList->topLevelItemCount() == 0));
+}
+
 void TVimbraMainForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The status bar sits at the bottom of whatever is shown.
@@ -169,7 +182,7 @@ void TVimbraMainForm::restoreStoredValues() {
     const MainFormValues v = LoadMainFormValues(*platform_.preferences);
     c_.ComboBox1->setCurrentIndex(v.ComboBox1_ItemIndex);
     c_.directlink->setChecked(v.directlink_Checked);
-    c_.PopupMenu2->setProperty("Tag", v.PopupMenu2_Tag);
+    uploadLog_->SetPopupMenu2Tag(v.PopupMenu2_Tag);
     c_.ModeBox->setCurrentIndex(v.ModeBox_ItemIndex);
     if (v.position) {
         QPoint p = *v.position;
@@ -184,7 +197,7 @@ void TVimbraMainForm::saveStoredValues() {
     MainFormValues v;
     v.ComboBox1_ItemIndex = c_.ComboBox1->currentIndex();
     v.directlink_Checked = c_.directlink->isChecked();
-    v.PopupMenu2_Tag = c_.PopupMenu2->property("Tag").toInt();
+    v.PopupMenu2_Tag = uploadLog_->PopupMenu2Tag();
     v.ModeBox_ItemIndex = c_.ModeBox->currentIndex();
     v.position = pos();
     SaveMainFormValues(*platform_.preferences, v);

@@ -12,6 +12,7 @@ namespace vimbra {
 struct Platform;
 class HoverStatus;
 class Preferences;
+class UploadLogController;
 
 // The main window: holds every control and the shared application state. Behaviour of its own
 // is start-up (FormCreate, the first tick), the capture-button availability, the hover hints of
@@ -27,6 +28,7 @@ public:
     AppState& state() { return state_; }
     const AppState& state() const { return state_; }
     const HostAddresses& hosts() const { return hosts_; }
+    UploadLogController& uploadLog() { return *uploadLog_; }
 
     // The live preferences (the settings window's controls); set during start-up.
     void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
@@ -70,12 +72,14 @@ private:
     void saveStoredValues();
     void FormMouseMove(Qt::MouseButtons buttons);
     void applyClientSize(QSize size);
+    void MNImgButton1Click();
 
     Platform& platform_;
     HostAddresses hosts_;
     AppState state_;
     MainFormControls c_;
     HoverStatus* hover_ = nullptr;
+    UploadLogController* uploadLog_ = nullptr;
     const Preferences* preferences_ = nullptr;
     bool restored_ = false;
     bool saved_ = false;

@@ -1,6 +1,7 @@
 #include "MainFormFixture.h"
 
 #include "app/MainFormStorage.h"
+#include "app/log/UploadLogController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,7 @@ TEST_F(MainFormFixture, StoredValuesAreRestoredWhenTheWindowIsFirstShown) {
     const auto& c = form->controls();
     EXPECT_EQ(c.ComboBox1->currentIndex(), 1);
     EXPECT_FALSE(c.directlink->isChecked());
-    EXPECT_EQ(c.PopupMenu2->property("Tag").toInt(), 1);
+    EXPECT_EQ(form->uploadLog().PopupMenu2Tag(), 1);
     EXPECT_EQ(c.ModeBox->currentText(), QStringLiteral("Capture & Upload"));
     // A negative left edge opens at 0; the top edge is kept.
     EXPECT_EQ(form->pos(), QPoint(0, 77));

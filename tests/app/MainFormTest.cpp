@@ -1,5 +1,6 @@
 #include "MainFormFixture.h"
 
+#include "app/log/UploadLogController.h"
 #include "controls/NImgButton.h"
 #include "controls/ProgressBarVista.h"
 #include "storage/Preferences.h"
@@ -210,4 +211,46 @@ TEST_F(MainFormFixture, PanelsWidenAndHeightenTheClientArea) {
     EXPECT_TRUE(c.FilesList->isHidden());
     form->show();
     EXPECT_EQ(c.StatusBar1->geometry(), QRect(0, 635, 490, 19));
+}
+
+TEST_F(MainFormFixture, LogButtonShowsAndHidesTheLogPanel) {
+    auto form = makeForm();
+    form->show();
+    const auto& c = form->controls();
+    ASSERT_FALSE(form->logPanelShown());
+    c.MNImgButton1->clicked();
+    EXPECT_TRUE(form->logPanelShown());
+    EXPECT_FALSE(c.ListView1->isHidden());
+    EXPECT_EQ(form->height(), 654);
+    c.MNImgButton1->clicked();
+    EXPECT_FALSE(form->logPanelShown());
+    EXPECT_TRUE(c.ListView1->isHidden());
+    EXPECT_EQ(form->size(), QSize(490, 478));
+}
+
+TEST_F(MainFormFixture, ExtraInstanceNeitherReadsNorWritesTheLogFile) {
+    const QString folder = home.filePath(QStringLiteral("Vimbra Uploader"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Captures")));
+    const QString log = folder + QStringLiteral("/SendLog.log");
+    const QByteArray stored =
+        "<LVItem>\r\n<Caption>2026-12-01</Caption>\r\n<SubItem0>/a.png</SubItem0>\r\n"
+        "<SubItem1></SubItem1>\r\n<SubItem2>http://vimbra.example/a</SubItem2>\r\n"
+        "</LVItem>\r\n";
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    {
+        auto full = makeForm();
+        EXPECT_EQ(full->controls().ListView1->topLevelItemCount(), 1);
+    }
+    auto extra = makeForm(/*extraInstance=*/true);
+    EXPECT_EQ(extra->controls().ListView1->topLevelItemCount(), 0);
+    extra->uploadLog().AddLog(QStringLiteral("http://vimbra.example/b"), QStringLiteral("/b.png"));
+    extra->show();
+    extra->close();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), stored);
 }
