@@ -3,23 +3,15 @@
 // delimiter line, its header lines, an empty line and the value, each line followed by CRLF; the
 // file part always declares image/jpeg; the body ends with the delimiter line and "--". The file's
 // bytes are streamed from disk when the body goes out.
+#include "hosts/FileError.h"
 #include "net/RequestBody.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 
 namespace vimbra {
-
-// The picture file cannot be opened or read. Not handled by the host routines: it goes up to
-// the caller, which reports it and counts the upload as failed.
-class FileError : public std::runtime_error {
-public:
-    explicit FileError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
-};
 
 class MultipartForm {
 public:

@@ -3,6 +3,7 @@
 // LastUploadUrl; true when the host accepted the picture and an address was found. They show
 // their own messages; a picture file that cannot be opened or read throws FileError instead
 // (the caller reports it and counts the upload as failed).
+#include "hosts/FileError.h"
 #include "storage/HostAddresses.h"
 
 #include <QChar>
