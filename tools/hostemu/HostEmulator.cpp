@@ -283,14 +283,16 @@ struct HostEmulator::Impl {
 
         server.Get("/korvel", [this](const httplib::Request& req, httplib::Response& res) {
             const Options o = opts();
-            if (!prologue("korvel-home", req, res, o))
-                return;
+            // The session cookie comes with every answer of the home page, forced statuses
+            // included: only the cookies of this page matter to the client.
             const std::string cookie = nextToken();
             {
                 std::lock_guard lock(mutex);
                 korvelCookie = "ksess=" + cookie;
             }
             res.headers.emplace("Set-Cookie", "ksess=" + cookie + "; path=/");
+            if (!prologue("korvel-home", req, res, o))
+                return;
             answer("korvel-home", res, o, "<html><body>Korvel</body></html>\n", "text/html");
         });
 
