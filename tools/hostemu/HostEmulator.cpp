@@ -355,10 +355,16 @@ struct HostEmulator::Impl {
 
         server.Get("/apps/versioncheck.php",
                    [this](const httplib::Request& req, httplib::Response& res) {
-                       const Options o = opts();
+                       // A forced status still carries the version answer, so that a client
+                       // that accepts the status can be told apart from one that does not.
+                       Options o = opts();
+                       const auto forced = o.status.find("version");
+                       const int status = forced == o.status.end() ? 200 : forced->second;
+                       o.status.erase("version");
                        if (!prologue("version", req, res, o))
                            return;
                        answer("version", res, o, o.versionAnswer, "text/plain");
+                       res.status = status;
                    });
     }
 };
