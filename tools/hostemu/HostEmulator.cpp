@@ -388,6 +388,9 @@ int HostEmulator::start(int port) {
         return -1;
     impl_->base = base();
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    while (!impl_->server.is_running())
+        std::this_thread::yield();
     return port_;
 }
 
