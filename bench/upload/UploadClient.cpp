@@ -30,20 +30,23 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     const qsizetype at = args.indexOf(QStringLiteral("--base"));
     if (at < 0 || at + 1 >= args.size()) {
-        std::fputs("usage: vimbra-upload-bench --base URL [--host vimbra|korvel] FILE...\n", stderr);
+        std::fputs("usage: vimbra-upload-bench --base URL [--host vimbra|korvel] FILE...\n",
+                   stderr);
         return 2;
     }
     const QString base = args.at(at + 1);
     args.remove(at, 2);
     MapStore store;
     store.setValue(QStringLiteral("Hosts/VimbraHome"), base + QStringLiteral("/vimbra"));
-    store.setValue(QStringLiteral("Hosts/VimbraView"), base + QStringLiteral("/vimbra/view.php?pic="));
+    store.setValue(QStringLiteral("Hosts/VimbraView"),
+                   base + QStringLiteral("/vimbra/view.php?pic="));
     store.setValue(QStringLiteral("Hosts/KorvelHome"), base + QStringLiteral("/korvel"));
     store.setValue(QStringLiteral("Hosts/KorvelUpload"), base + QStringLiteral("/korvel/upload/"));
     store.setValue(QStringLiteral("directlink_Checked"), QStringLiteral("false"));
 
     QTextStream out(stdout), err(stderr);
-    vimbra::UploadRun run{store, QString(), QLatin1Char('.'),
-                          [](const QString& path, bool) { return path; }, out, err};
+    vimbra::UploadRun run{
+        store, QString(), QLatin1Char('.'), [](const QString& path, bool) { return path; },
+        out,   err};
     return vimbra::RunUploadCommand(vimbra::ParseUploadArguments(args), run);
 }

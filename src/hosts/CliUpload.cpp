@@ -142,17 +142,18 @@ int RunUploadCommand(const UploadArguments& args, UploadRun& run) {
         return 2;
     }
 
-    const int host = args.host.value_or(run.store.intValue(QStringLiteral("ComboBox1_ItemIndex")).value_or(0));
+    const int host =
+        args.host.value_or(run.store.intValue(QStringLiteral("ComboBox1_ItemIndex")).value_or(0));
     ConsoleHostWindow window(run.err);
-    window.directLink =
-        args.direct.value_or(run.store.boolValue(QStringLiteral("directlink_Checked")).value_or(true));
+    window.directLink = args.direct.value_or(
+        run.store.boolValue(QStringLiteral("directlink_Checked")).value_or(true));
     ConsoleDialogs dialogs(run.err);
     NoTaskbar noTaskbar;
     TaskbarProgressOps taskbar(noTaskbar);
     HttpCli client(HttpCliSettings::Uploads());
     BindHttpCli1Events(client, window, taskbar);
-    HostUploadContext ctx{client, window, dialogs, taskbar, HostAddresses::Load(run.store),
-                          run.decimalSeparator};
+    HostUploadContext ctx{
+        client, window, dialogs, taskbar, HostAddresses::Load(run.store), run.decimalSeparator};
 
     bool allSent = true;
     for (const QString& path : args.files) {

@@ -17,7 +17,7 @@ namespace vimbra {
 class PreferenceStore;
 
 struct UploadArguments {
-    std::optional<int> host;   // 0 the Vimbra host, 1 the Korvel host
+    std::optional<int> host;    // 0 the Vimbra host, 1 the Korvel host
     std::optional<bool> direct; // the "Direct Link" choice for this run
     QStringList files;
     bool help = false;

@@ -52,7 +52,9 @@ QString ResponseText(const QByteArray& received) {
     return joined;
 }
 
-qsizetype Pos(const QString& marker, const QString& text) { return text.indexOf(marker) + 1; }
+qsizetype Pos(const QString& marker, const QString& text) {
+    return text.indexOf(marker) + 1;
+}
 
 bool CutThrough(QString& text, const QString& marker) {
     const qsizetype p = text.indexOf(marker);

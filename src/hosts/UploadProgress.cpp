@@ -21,7 +21,9 @@ TaskbarProgress::State ToState(std::uint8_t state) {
 }
 } // namespace
 
-bool TaskbarProgressOps::available() const { return taskbar_.available(); }
+bool TaskbarProgressOps::available() const {
+    return taskbar_.available();
+}
 
 void TaskbarProgressOps::SetTaskbarProgress(std::uint64_t completed, std::uint64_t total) {
     if (available())

@@ -32,7 +32,9 @@ bool GetPage(HostUploadContext& ctx, const QString& url, QString& text) {
     return true;
 }
 
-QByteArray FileNameOf(const QString& path) { return QFileInfo(path).fileName().toUtf8(); }
+QByteArray FileNameOf(const QString& path) {
+    return QFileInfo(path).fileName().toUtf8();
+}
 
 bool PostForm(HostUploadContext& ctx, MultipartForm& form, const QString& path,
               const QString& referer, const QString& url, QString& answer) {

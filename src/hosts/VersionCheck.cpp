@@ -26,7 +26,8 @@ void VersionCheck::CheckVersion() {
     bool ok = false;
     const long long newest = lines.at(1).toLongLong(&ok, 10);
     if (!ok) {
-        dialogs_.showMessage(QStringLiteral("''%1'' is not a valid integer value").arg(lines.at(1)));
+        dialogs_.showMessage(
+            QStringLiteral("''%1'' is not a valid integer value").arg(lines.at(1)));
         ui_.setButton1Enabled(true);
         return;
     }

@@ -29,7 +29,9 @@ HttpCliSettings HttpCliSettings::Uploads() {
 
 HttpCliSettings HttpCliSettings::VersionCheck() {
     return {"Mozilla/4.0 (compatible; ICS)",
-            "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*", {}, {}};
+            "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*",
+            {},
+            {}};
 }
 
 // One request: the curl handles and what the transfer thread shares with the caller's thread.
@@ -197,9 +199,13 @@ HttpCli::~HttpCli() {
     }
 }
 
-bool HttpCli::Get(QByteArray& received) { return perform(nullptr, received); }
+bool HttpCli::Get(QByteArray& received) {
+    return perform(nullptr, received);
+}
 
-bool HttpCli::Post(RequestBody& body, QByteArray& received) { return perform(&body, received); }
+bool HttpCli::Post(RequestBody& body, QByteArray& received) {
+    return perform(&body, received);
+}
 
 void HttpCli::Abort() {
     if (!job_)
@@ -236,20 +242,23 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     }
 
     bool listOk = curl::Append(job->headers, HeaderLine("User-Agent", settings_.agent).constData());
-    listOk = listOk && curl::Append(job->headers, HeaderLine("Accept", settings_.accept).constData());
+    listOk =
+        listOk && curl::Append(job->headers, HeaderLine("Accept", settings_.accept).constData());
     if (!settings_.acceptLanguage.isEmpty())
-        listOk = listOk && curl::Append(job->headers,
-                                        HeaderLine("Accept-Language", settings_.acceptLanguage).constData());
-    if (!settings_.connection.isEmpty())
         listOk = listOk &&
-                 curl::Append(job->headers, HeaderLine("Connection", settings_.connection).constData());
+                 curl::Append(job->headers,
+                              HeaderLine("Accept-Language", settings_.acceptLanguage).constData());
+    if (!settings_.connection.isEmpty())
+        listOk = listOk && curl::Append(job->headers,
+                                        HeaderLine("Connection", settings_.connection).constData());
     if (!reference_.isEmpty())
-        listOk = listOk && curl::Append(job->headers, HeaderLine("Referer", reference_).constData());
+        listOk =
+            listOk && curl::Append(job->headers, HeaderLine("Referer", reference_).constData());
     if (!cookie_.isEmpty())
         listOk = listOk && curl::Append(job->headers, HeaderLine("Cookie", cookie_).constData());
     if (body) {
-        listOk = listOk &&
-                 curl::Append(job->headers, HeaderLine("Content-Type", contentTypePost_).constData());
+        listOk = listOk && curl::Append(job->headers,
+                                        HeaderLine("Content-Type", contentTypePost_).constData());
         listOk = listOk && curl::Append(job->headers, "Expect:");
     }
     if (!listOk) {
@@ -330,7 +339,7 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     }
     if (job->result != CURLE_OK) {
         error_ = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer
-                                                      : curl_easy_strerror(job->result));
+                                                       : curl_easy_strerror(job->result));
         return false;
     }
     if (status >= 400 && status != 401 && status != 407) {

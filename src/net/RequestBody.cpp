@@ -25,7 +25,9 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     return *this;
 }
 
-ReadOnlyFile::~ReadOnlyFile() { close(); }
+ReadOnlyFile::~ReadOnlyFile() {
+    close();
+}
 
 void ReadOnlyFile::close() {
     if (fd_ >= 0)
@@ -86,8 +88,8 @@ std::int64_t SegmentedBody::read(char* buffer, std::size_t max) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(left, max - filled));
         if (s.isFile) {
-            const ssize_t got = ::pread(s.file.fd(), buffer + filled, want,
-                                        static_cast<off_t>(offset_));
+            const ssize_t got =
+                ::pread(s.file.fd(), buffer + filled, want, static_cast<off_t>(offset_));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)

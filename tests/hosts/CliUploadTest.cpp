@@ -1,6 +1,6 @@
 // The command-line upload against the emulator, with a stand-in for the picture preparation.
-#include "HostEmulator.h"
 #include "hosts/CliUpload.h"
+#include "HostEmulator.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
@@ -30,7 +30,11 @@ TEST(CliUpload, ParsesArguments) {
         {{QStringLiteral("--host"), QStringLiteral("other"), f}, true, {}, {}, {}},
         {{QStringLiteral("--host")}, true, {}, {}, {}},
         {{QStringLiteral("--bogus"), f}, true, {}, {}, {}},
-        {{QStringLiteral("--"), QStringLiteral("--direct")}, false, {}, {}, {QStringLiteral("--direct")}},
+        {{QStringLiteral("--"), QStringLiteral("--direct")},
+         false,
+         {},
+         {},
+         {QStringLiteral("--direct")}},
     };
     for (const Case& c : cases) {
         const UploadArguments a = ParseUploadArguments(c.args);
@@ -49,7 +53,8 @@ TEST(CliUpload, ParsesArguments) {
 class CliRun : public ::testing::Test {
 protected:
     QTemporaryDir store, work, temp;
-    hostemu::HostEmulator emu{hostemu::Options{store.path().toStdString(), {}, {}, {}, {}, {}, {}, {}, {}}};
+    hostemu::HostEmulator emu{
+        hostemu::Options{store.path().toStdString(), {}, {}, {}, {}, {}, {}, {}, {}}};
     fake::MemoryPreferenceStore prefs;
     QString out, err;
     QTextStream outStream{&out}, errStream{&err};
@@ -69,7 +74,9 @@ protected:
         return p;
     }
     int run(const QStringList& args) {
-        UploadRun r{prefs, temp.path() + QLatin1Char('/'), QLatin1Char('.'),
+        UploadRun r{prefs,
+                    temp.path() + QLatin1Char('/'),
+                    QLatin1Char('.'),
                     [this](const QString& path, bool) -> QString {
                         if (prepareFails)
                             return {};
@@ -79,7 +86,8 @@ protected:
                         preparedPaths << copy;
                         return copy;
                     },
-                    outStream, errStream};
+                    outStream,
+                    errStream};
         const int status = RunUploadCommand(ParseUploadArguments(args), r);
         outStream.flush();
         errStream.flush();
@@ -110,12 +118,14 @@ TEST_F(CliRun, OptionsOverrideTheStoredHostAndDirectLink) {
         QStringList options;
         const char* prefix;
     };
-    for (const Case& c : {Case{{}, "/korvel/p/"}, Case{{QStringLiteral("--direct")}, "/korvel/i/"},
-                          Case{{QStringLiteral("--host"), QStringLiteral("vimbra")}, "/vimbra/view.php?pic="}}) {
+    for (const Case& c :
+         {Case{{}, "/korvel/p/"}, Case{{QStringLiteral("--direct")}, "/korvel/i/"},
+          Case{{QStringLiteral("--host"), QStringLiteral("vimbra")}, "/vimbra/view.php?pic="}}) {
         out.clear();
         EXPECT_EQ(run(c.options + QStringList{a}), 0) << err.toStdString();
         ASSERT_EQ(outLines().size(), 1);
-        EXPECT_TRUE(outLines()[0].startsWith(base() + QLatin1String(c.prefix))) << outLines()[0].toStdString();
+        EXPECT_TRUE(outLines()[0].startsWith(base() + QLatin1String(c.prefix)))
+            << outLines()[0].toStdString();
     }
     EXPECT_EQ(prefs.value(QStringLiteral("ComboBox1_ItemIndex")), QStringLiteral("1"));
 }

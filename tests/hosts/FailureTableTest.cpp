@@ -35,7 +35,8 @@ protected:
         withStore.storeDir = store.path().toStdString();
         emu.setOptions(withStore);
         for (const auto& [key, value] : emu.configValues())
-            rig.fp.preferences->setValue(QString::fromStdString(key), QString::fromStdString(value));
+            rig.fp.preferences->setValue(QString::fromStdString(key),
+                                         QString::fromStdString(value));
         rig.ctx.hosts = HostAddresses::Load(*rig.fp.preferences);
         HttpTimeouts t;
         t.stall = std::chrono::seconds(1);
@@ -49,7 +50,8 @@ protected:
         test::HostRig rig;
         configure(rig, c.options);
         rig.window.directLink = c.directLink;
-        const QString path = rig.picture(QStringLiteral("shot.jpg"), QByteArray("\xFF\xD8pic\0\r\n", 9));
+        const QString path =
+            rig.picture(QStringLiteral("shot.jpg"), QByteArray("\xFF\xD8pic\0\r\n", 9));
         EXPECT_EQ(routine(rig.ctx, path), c.result);
         EXPECT_EQ(rig.messages(), c.messages);
         const QString url = rig.window.LastUploadUrl;
@@ -87,22 +89,38 @@ TEST_F(HostFixture, VimbraTable) {
     const Case cases[] = {
         {"direct link", {}, true, true, kNone, Url::Direct},
         {"page link", {}, false, true, kNone, Url::Page},
-        {"home page fails", With([](Options& o) { o.status["vimbra-home"] = 500; }), true, false, kLoad, Url::Previous},
-        {"home page breaks off", With([](Options& o) { o.drop.insert("vimbra-home"); }), true, false, kLoad, Url::Previous},
-        {"no form", With([](Options& o) { o.omit.insert("form"); }), true, false, kLoad, Url::Previous},
-        {"no identifier", With([](Options& o) { o.omit.insert("uid"); }), true, false, kLoad, Url::Previous},
-        {"no upload key", With([](Options& o) { o.omit.insert("upk"); }), true, false, kLoad, Url::Previous},
-        {"post fails", With([](Options& o) { o.status["vimbra-upload"] = 500; }), true, false, kSend, Url::Previous, true},
-        {"post answer breaks off", With([](Options& o) { o.drop.insert("vimbra-upload"); }), true, false, kSend, Url::Previous, true},
-        {"slow answer", With([](Options& o) { o.slowMs["vimbra-upload"] = 300; }), true, true, kNone, Url::Direct},
-        {"refused", With([](Options& o) { o.refuse.insert("vimbra"); }), true, false, kNone, Url::Previous},
-        {"no view text", With([](Options& o) { o.omit.insert("view"); }), true, false, kNone, Url::Previous},
-        {"no link", With([](Options& o) { o.omit.insert("link"); }), true, false, kNone, Url::Previous},
-        {"view page fails", With([](Options& o) { o.status["vimbra-view"] = 404; }), true, false, kLoad, Url::Page},
-        {"view page without direct address", With([](Options& o) { o.omit.insert("direct"); }), true, true, kDirectFailed, Url::Page},
-        {"five redirects", With([](Options& o) { o.redirects["vimbra-home"] = 5; }), false, true, kNone, Url::Page},
-        {"six redirects", With([](Options& o) { o.redirects["vimbra-home"] = 6; }), false, false, kLoad, Url::Previous},
-        {"401 home page", With([](Options& o) { o.status["vimbra-home"] = 401; }), false, false, kLoad, Url::Previous},
+        {"home page fails", With([](Options& o) { o.status["vimbra-home"] = 500; }), true, false,
+         kLoad, Url::Previous},
+        {"home page breaks off", With([](Options& o) { o.drop.insert("vimbra-home"); }), true,
+         false, kLoad, Url::Previous},
+        {"no form", With([](Options& o) { o.omit.insert("form"); }), true, false, kLoad,
+         Url::Previous},
+        {"no identifier", With([](Options& o) { o.omit.insert("uid"); }), true, false, kLoad,
+         Url::Previous},
+        {"no upload key", With([](Options& o) { o.omit.insert("upk"); }), true, false, kLoad,
+         Url::Previous},
+        {"post fails", With([](Options& o) { o.status["vimbra-upload"] = 500; }), true, false,
+         kSend, Url::Previous, true},
+        {"post answer breaks off", With([](Options& o) { o.drop.insert("vimbra-upload"); }), true,
+         false, kSend, Url::Previous, true},
+        {"slow answer", With([](Options& o) { o.slowMs["vimbra-upload"] = 300; }), true, true,
+         kNone, Url::Direct},
+        {"refused", With([](Options& o) { o.refuse.insert("vimbra"); }), true, false, kNone,
+         Url::Previous},
+        {"no view text", With([](Options& o) { o.omit.insert("view"); }), true, false, kNone,
+         Url::Previous},
+        {"no link", With([](Options& o) { o.omit.insert("link"); }), true, false, kNone,
+         Url::Previous},
+        {"view page fails", With([](Options& o) { o.status["vimbra-view"] = 404; }), true, false,
+         kLoad, Url::Page},
+        {"view page without direct address", With([](Options& o) { o.omit.insert("direct"); }),
+         true, true, kDirectFailed, Url::Page},
+        {"five redirects", With([](Options& o) { o.redirects["vimbra-home"] = 5; }), false, true,
+         kNone, Url::Page},
+        {"six redirects", With([](Options& o) { o.redirects["vimbra-home"] = 6; }), false, false,
+         kLoad, Url::Previous},
+        {"401 home page", With([](Options& o) { o.status["vimbra-home"] = 401; }), false, false,
+         kLoad, Url::Previous},
     };
     for (const Case& c : cases)
         run(c, &UploadToVimbra, base() + QStringLiteral("/vimbra/view.php?pic="),
@@ -113,17 +131,28 @@ TEST_F(HostFixture, KorvelTable) {
     const Case cases[] = {
         {"direct link", {}, true, true, kNone, Url::Direct},
         {"page link", {}, false, true, kNone, Url::Page},
-        {"home page fails", With([](Options& o) { o.status["korvel-home"] = 503; }), true, false, kLoad, Url::Previous},
-        {"401 home page is no failure", With([](Options& o) { o.status["korvel-home"] = 401; }), true, true, kNone, Url::Direct},
-        {"home page breaks off", With([](Options& o) { o.drop.insert("korvel-home"); }), true, false, kLoad, Url::Previous},
-        {"post fails", With([](Options& o) { o.status["korvel-upload"] = 500; }), true, false, kSend, Url::Previous, true},
-        {"refused", With([](Options& o) { o.refuse.insert("korvel"); }), true, false, kSend, Url::Previous, true},
-        {"no link after the success text", With([](Options& o) { o.omit.insert("href"); }), true, false, kSend, Url::Previous, true},
-        {"no list", With([](Options& o) { o.omit.insert("list"); }), true, true, kDirectFailed, Url::Page},
-        {"no address in the list", With([](Options& o) { o.omit.insert("scheme"); }), true, true, kDirectFailed, Url::Page},
-        {"list not looked at without direct link", With([](Options& o) { o.omit.insert("list"); }), false, true, kNone, Url::Page},
-        {"five redirects", With([](Options& o) { o.redirects["korvel-home"] = 5; }), true, true, kNone, Url::Direct},
-        {"six redirects", With([](Options& o) { o.redirects["korvel-home"] = 6; }), true, false, kLoad, Url::Previous},
+        {"home page fails", With([](Options& o) { o.status["korvel-home"] = 503; }), true, false,
+         kLoad, Url::Previous},
+        {"401 home page is no failure", With([](Options& o) { o.status["korvel-home"] = 401; }),
+         true, true, kNone, Url::Direct},
+        {"home page breaks off", With([](Options& o) { o.drop.insert("korvel-home"); }), true,
+         false, kLoad, Url::Previous},
+        {"post fails", With([](Options& o) { o.status["korvel-upload"] = 500; }), true, false,
+         kSend, Url::Previous, true},
+        {"refused", With([](Options& o) { o.refuse.insert("korvel"); }), true, false, kSend,
+         Url::Previous, true},
+        {"no link after the success text", With([](Options& o) { o.omit.insert("href"); }), true,
+         false, kSend, Url::Previous, true},
+        {"no list", With([](Options& o) { o.omit.insert("list"); }), true, true, kDirectFailed,
+         Url::Page},
+        {"no address in the list", With([](Options& o) { o.omit.insert("scheme"); }), true, true,
+         kDirectFailed, Url::Page},
+        {"list not looked at without direct link", With([](Options& o) { o.omit.insert("list"); }),
+         false, true, kNone, Url::Page},
+        {"five redirects", With([](Options& o) { o.redirects["korvel-home"] = 5; }), true, true,
+         kNone, Url::Direct},
+        {"six redirects", With([](Options& o) { o.redirects["korvel-home"] = 6; }), true, false,
+         kLoad, Url::Previous},
     };
     for (const Case& c : cases)
         run(c, &UploadToKorvel, base() + QStringLiteral("/korvel/p/"),

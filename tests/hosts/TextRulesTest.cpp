@@ -18,11 +18,11 @@ TEST(SizeText, Table) {
         std::uint64_t n;
         const char* dot;
     };
-    for (const Case c : {Case{0, "0 Bytes"}, Case{1023, "1023 Bytes"}, Case{1024, "1.00 KB"},
-                         Case{1536, "1.50 KB"}, Case{1048575, "1023.99 KB"},
-                         Case{1048576, "1.00 MB"}, Case{5000000, "4.76 MB"},
-                         Case{1073741823, "1023.99 MB"}, Case{1073741824, "1.00 GB"},
-                         Case{5ull * 1024 * 1024 * 1024 * 1024, "5120.00 GB"}}) {
+    for (const Case c :
+         {Case{0, "0 Bytes"}, Case{1023, "1023 Bytes"}, Case{1024, "1.00 KB"},
+          Case{1536, "1.50 KB"}, Case{1048575, "1023.99 KB"}, Case{1048576, "1.00 MB"},
+          Case{5000000, "4.76 MB"}, Case{1073741823, "1023.99 MB"}, Case{1073741824, "1.00 GB"},
+          Case{5ull * 1024 * 1024 * 1024 * 1024, "5120.00 GB"}}) {
         EXPECT_EQ(SizeText(c.n, QLatin1Char('.')), QLatin1String(c.dot)) << c.n;
     }
     EXPECT_EQ(SizeText(1024, QLatin1Char(',')), QStringLiteral("1,00 KB"));

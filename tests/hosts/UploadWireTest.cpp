@@ -79,14 +79,13 @@ TEST_F(VimbraWire, ConversationBytes) {
     const std::string b = "-----------------------------7cf29e12c04";
     const std::string body = Field(b, "UPLOAD_IDENTIFIER", "U1") + Field(b, "upk", "") +
                              Field(b, "domain_lang", "en") + Field(b, "action", "upload") +
-                             Field(b, "MAX_FILE_SIZE", "500000000") +
-                             Field(b, "shareopt", "true") + FilePart(b, "the_file", "shot.png") +
-                             Field(b, "description", "") + Field(b, "file_type", "image") +
-                             Field(b, "dimension", "1600") + b + "--\r\n";
+                             Field(b, "MAX_FILE_SIZE", "500000000") + Field(b, "shareopt", "true") +
+                             FilePart(b, "the_file", "shot.png") + Field(b, "description", "") +
+                             Field(b, "file_type", "image") + Field(b, "dimension", "1600") + b +
+                             "--\r\n";
     const std::string cookies = "Cookie: r=0; path=/s1=a; path=/s2=b\r\n";
     const std::string referer = "Referer: " + base + "/v/\r\n";
-    EXPECT_EQ(reqs[2].head, "POST /v/up HTTP/1.0\r\n" + host() + kAgentHeaders + referer +
-                                cookies +
+    EXPECT_EQ(reqs[2].head, "POST /v/up HTTP/1.0\r\n" + host() + kAgentHeaders + referer + cookies +
                                 "Content-Type: multipart/form-data; "
                                 "boundary=---------------------------7cf29e12c04\r\n"
                                 "Content-Length: " +
@@ -104,8 +103,8 @@ TEST_F(VimbraWire, ConversationBytes) {
     EXPECT_EQ(rig.window.LastUploadUrl, QString::fromStdString(base + "/v/view.php?pic=ID7&k=9"));
     const auto again = server.requests();
     ASSERT_EQ(again.size(), 4u + 3u); // GET /v, its redirect, POST
-    EXPECT_EQ(again[4].head, "GET /v HTTP/1.0\r\n" + host() + kAgentHeaders + referer + cookies +
-                                 "\r\n");
+    EXPECT_EQ(again[4].head,
+              "GET /v HTTP/1.0\r\n" + host() + kAgentHeaders + referer + cookies + "\r\n");
     EXPECT_EQ(again[6].requestLine(), "POST /v/up HTTP/1.0");
 }
 
@@ -134,8 +133,11 @@ TEST(KorvelWire, ConversationBytes) {
         return RawServer::Answer(
             "HTTP/1.0 200 OK", "",
             "<a href=\"http://127.0.0.1/before\">b</a><div class=\"listbox\">http://no\"</div>"
-            "<h2>Upload Successful</h2><a href=\"" + base + "/page/5\">p</a>"
-            "<div class=\"listbox\"><img src=\"" + base + "/img/5.jpg\"></div>");
+            "<h2>Upload Successful</h2><a href=\"" +
+                base +
+                "/page/5\">p</a>"
+                "<div class=\"listbox\"><img src=\"" +
+                base + "/img/5.jpg\"></div>");
     });
     base = server.base();
     test::HostRig rig;
@@ -156,14 +158,11 @@ TEST(KorvelWire, ConversationBytes) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
     const std::string referer = "Referer: " + base + "/k/\r\n";
     const std::string b = "---------------------------147712359214935";
-    const std::string body = Field(b, "uploadtype", "on") +
-                             FilePart(b, "fileupload", "shot.png_vimbrauploader") +
-                             Field(b, "url", "") + Field(b, "email", "") +
-                             Field(b, "MAX_FILE_SIZE", "13145728") +
-                             Field(b, "refer", base + "/k/") + Field(b, "brand", "") +
-                             Field(b, "optimage", "resample") +
-                             Field(b, "optsize", "resample", " ") + Field(b, "rembar", "0") + b +
-                             "--\r\n";
+    const std::string body =
+        Field(b, "uploadtype", "on") + FilePart(b, "fileupload", "shot.png_vimbrauploader") +
+        Field(b, "url", "") + Field(b, "email", "") + Field(b, "MAX_FILE_SIZE", "13145728") +
+        Field(b, "refer", base + "/k/") + Field(b, "brand", "") + Field(b, "optimage", "resample") +
+        Field(b, "optsize", "resample", " ") + Field(b, "rembar", "0") + b + "--\r\n";
     EXPECT_EQ(reqs[0].head, "GET /k HTTP/1.0\r\n" + host + kAgentHeaders + "\r\n");
     EXPECT_EQ(reqs[1].head, "POST /up/ HTTP/1.0\r\n" + host + kAgentHeaders + referer +
                                 "Cookie: k1=x; path=/\r\n"
@@ -179,7 +178,8 @@ TEST(KorvelWire, ConversationBytes) {
 
 TEST(HostRoutines, UnreadablePictureGoesToTheCaller) {
     RawServer server([](const RawRequest&) {
-        return RawServer::Answer("HTTP/1.0 200 OK", "", "<form action=\"http://127.0.0.1:1/\">"
+        return RawServer::Answer("HTTP/1.0 200 OK", "",
+                                 "<form action=\"http://127.0.0.1:1/\">"
                                  "<input type=\"hidden\" name=\"upload_identifier\" id=\"uid\" "
                                  "value=\"u\"><input type=\"hidden\" name=\"upk\" value=\"k\">");
     });

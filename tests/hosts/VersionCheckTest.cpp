@@ -1,6 +1,6 @@
 // The version check against the emulator's version endpoint, and its request on the wire.
-#include "HostEmulator.h"
 #include "hosts/VersionCheck.h"
+#include "HostEmulator.h"
 #include "net/HttpCli.h"
 #include "net/RawServer.h"
 #include "platform/fake/FakePlatform.h"
@@ -51,8 +51,14 @@ TEST(VersionCheck, AnswersTable) {
         {"one line", "216\r\n", 0, {}, error, {}, false, false},
         {"three lines", "a\r\n216\r\nc\r\n", 0, {}, error, {}, false, false},
         {"empty", "", 0, {}, error, {}, false, false},
-        {"not a number", "VimbraUploader\r\nv2.16\r\n", 0, {},
-         {QStringLiteral("''v2.16'' is not a valid integer value")}, {}, false, false},
+        {"not a number",
+         "VimbraUploader\r\nv2.16\r\n",
+         0,
+         {},
+         {QStringLiteral("''v2.16'' is not a valid integer value")},
+         {},
+         false,
+         false},
         {"endpoint fails", "x\r\n216\r\n", 500, {}, error, {}, false, false},
         {"401 is an answer", "x\r\n215\r\n", 401, {}, {}, noNew, false, false},
     };
@@ -72,11 +78,11 @@ TEST(VersionCheck, AnswersTable) {
         EXPECT_EQ(fp.dialogs->messages(), c.messages);
         EXPECT_EQ(ui.label3, c.label3);
         EXPECT_EQ(ui.button1, (QList<bool>{false, true}));
-        const bool asked = std::any_of(fp.dialogs->shown.begin(), fp.dialogs->shown.end(),
-                                       [](const auto& s) {
-                                           return s.what == QStringLiteral("confirm") &&
-                                                  s.text == QStringLiteral("New version found! Download?");
-                                       });
+        const bool asked =
+            std::any_of(fp.dialogs->shown.begin(), fp.dialogs->shown.end(), [](const auto& s) {
+                return s.what == QStringLiteral("confirm") &&
+                       s.text == QStringLiteral("New version found! Download?");
+            });
         EXPECT_EQ(asked, c.confirmAsked);
         EXPECT_EQ(fp.shell->openedUrls, c.opened ? QStringList{download} : QStringList{});
         EXPECT_EQ(ui.quits, c.opened ? 1 : 0);
@@ -90,18 +96,20 @@ TEST(VersionCheck, RequestOnTheWire) {
     fake::FakePlatform fp;
     RecordingUi ui;
     HttpCli cli(HttpCliSettings::VersionCheck());
-    VersionCheck check(cli, ui, *fp.dialogs, *fp.shell,
-                       QString::fromStdString(server.base() +
-                                              "/apps/versioncheck.php?app=VimbraUploader"),
-                       QStringLiteral("http://127.0.0.1/dl/"));
+    VersionCheck check(
+        cli, ui, *fp.dialogs, *fp.shell,
+        QString::fromStdString(server.base() + "/apps/versioncheck.php?app=VimbraUploader"),
+        QStringLiteral("http://127.0.0.1/dl/"));
     check.CheckVersion();
     EXPECT_EQ(ui.label3, QStringLiteral("No new version."));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].head,
               "GET /apps/versioncheck.php?app=VimbraUploader HTTP/1.0\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
-              "User-Agent: Mozilla/4.0 (compatible; ICS)\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n\r\n");
+              "Host: 127.0.0.1:" +
+                  std::to_string(server.port()) +
+                  "\r\n"
+                  "User-Agent: Mozilla/4.0 (compatible; ICS)\r\n"
+                  "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n\r\n");
 }
 
 } // namespace

@@ -36,13 +36,17 @@ TEST(HttpCli, UploadClientGetSendsExactlyItsHeaders) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].head,
               "GET /page?x=1 HTTP/1.0\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
-              "User-Agent: " + kAgent1 + "\r\n"
-              "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-              "Accept-Language: en-us,en;q=0.5\r\n"
-              "Connection: keep-alive\r\n"
-              "Referer: http://ref.example/\r\n"
-              "Cookie: a=1; path=/b=2\r\n\r\n");
+              "Host: 127.0.0.1:" +
+                  std::to_string(server.port()) +
+                  "\r\n"
+                  "User-Agent: " +
+                  kAgent1 +
+                  "\r\n"
+                  "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                  "Accept-Language: en-us,en;q=0.5\r\n"
+                  "Connection: keep-alive\r\n"
+                  "Referer: http://ref.example/\r\n"
+                  "Cookie: a=1; path=/b=2\r\n\r\n");
 }
 
 TEST(HttpCli, VersionClientGetLeavesOutEmptyHeaders) {
@@ -53,9 +57,11 @@ TEST(HttpCli, VersionClientGetLeavesOutEmptyHeaders) {
     ASSERT_TRUE(cli.Get(received));
     EXPECT_EQ(server.requests()[0].head,
               "GET /apps/versioncheck.php?app=V HTTP/1.0\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
-              "User-Agent: Mozilla/4.0 (compatible; ICS)\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n\r\n");
+              "Host: 127.0.0.1:" +
+                  std::to_string(server.port()) +
+                  "\r\n"
+                  "User-Agent: Mozilla/4.0 (compatible; ICS)\r\n"
+                  "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n\r\n");
 }
 
 TEST(HttpCli, PostSendsBodyAndReportsEveryPiece) {
@@ -84,13 +90,18 @@ TEST(HttpCli, PostSendsBodyAndReportsEveryPiece) {
     EXPECT_EQ(req.head.find("Expect"), std::string::npos);
     EXPECT_EQ(req.head,
               "POST /up HTTP/1.0\r\n"
-              "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
-              "User-Agent: " + kAgent1 + "\r\n"
-              "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
-              "Accept-Language: en-us,en;q=0.5\r\n"
-              "Connection: keep-alive\r\n"
-              "Content-Type: multipart/form-data; boundary=xyz\r\n"
-              "Content-Length: " + std::to_string(payload.size()) + "\r\n\r\n");
+              "Host: 127.0.0.1:" +
+                  std::to_string(server.port()) +
+                  "\r\n"
+                  "User-Agent: " +
+                  kAgent1 +
+                  "\r\n"
+                  "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                  "Accept-Language: en-us,en;q=0.5\r\n"
+                  "Connection: keep-alive\r\n"
+                  "Content-Type: multipart/form-data; boundary=xyz\r\n"
+                  "Content-Length: " +
+                  std::to_string(payload.size()) + "\r\n\r\n");
 }
 
 // /hop/N redirects to /hop/N-1, each hop setting a cookie; /hop/0 answers.
@@ -134,9 +145,9 @@ TEST(HttpCli, StatusCodesAbove400FailExcept401And407) {
         int status;
         bool ok;
     };
-    for (const Case c : {Case{200, true}, Case{204, true}, Case{401, true}, Case{407, true},
-                         Case{400, false}, Case{403, false}, Case{404, false}, Case{500, false},
-                         Case{503, false}}) {
+    for (const Case c :
+         {Case{200, true}, Case{204, true}, Case{401, true}, Case{407, true}, Case{400, false},
+          Case{403, false}, Case{404, false}, Case{500, false}, Case{503, false}}) {
         RawServer server([&](const RawRequest&) {
             return RawServer::Answer("HTTP/1.0 " + std::to_string(c.status) + " X", "", "body");
         });

@@ -12,15 +12,15 @@
 namespace vimbra::hostemu {
 
 const std::vector<std::string>& markerNames() {
-    static const std::vector<std::string> names{"form", "uid",  "upk",  "view", "link",
-                                                "direct", "ok", "href", "list", "scheme"};
+    static const std::vector<std::string> names{"form",   "uid", "upk",  "view", "link",
+                                                "direct", "ok",  "href", "list", "scheme"};
     return names;
 }
 
 const std::vector<std::string>& endpointNames() {
-    static const std::vector<std::string> names{
-        "vimbra-home",   "vimbra-upload",  "vimbra-view", "vimbra-picture",
-        "korvel-home",   "korvel-upload",  "korvel-picture", "version"};
+    static const std::vector<std::string> names{"vimbra-home",    "vimbra-upload", "vimbra-view",
+                                                "vimbra-picture", "korvel-home",   "korvel-upload",
+                                                "korvel-picture", "version"};
     return names;
 }
 
@@ -56,14 +56,14 @@ struct HostEmulator::Impl {
 
     // Common handling of an endpoint: record, delay, redirect hops, forced status, extra
     // cookies. False when the answer is already decided.
-    bool prologue(const std::string& endpoint, const httplib::Request& req,
-                  httplib::Response& res, const Options& o) {
+    bool prologue(const std::string& endpoint, const httplib::Request& req, httplib::Response& res,
+                  const Options& o) {
         record(endpoint, req);
         if (auto it = o.slowMs.find(endpoint); it != o.slowMs.end())
             std::this_thread::sleep_for(std::chrono::milliseconds(it->second));
         for (int i = 0; i < (o.extraCookies.count(endpoint) ? o.extraCookies.at(endpoint) : 0); ++i)
-            res.headers.emplace("Set-Cookie", "extra" + std::to_string(i) + "=" + endpoint +
-                                                  "; path=/");
+            res.headers.emplace("Set-Cookie",
+                                "extra" + std::to_string(i) + "=" + endpoint + "; path=/");
         if (auto it = o.redirects.find(endpoint); it != o.redirects.end() && req.method == "GET") {
             const int hop = req.has_param("hop") ? std::stoi(req.get_param_value("hop")) : 0;
             if (hop < it->second) {
@@ -92,13 +92,13 @@ struct HostEmulator::Impl {
         // Announce the whole body, send half of it, then drop the connection.
         const std::size_t full = body.size() + 64;
         auto shared = std::make_shared<std::string>(std::move(body));
-        res.set_content_provider(full, type,
-                                 [shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     if (offset > 0)
-                                         return false;
-                                     sink.write(shared->data(), shared->size() / 2);
-                                     return true;
-                                 });
+        res.set_content_provider(
+            full, type, [shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0)
+                    return false;
+                sink.write(shared->data(), shared->size() / 2);
+                return true;
+            });
     }
 
     void servePicture(const std::string& endpoint, const std::string& host,
@@ -121,15 +121,15 @@ struct HostEmulator::Impl {
         }
         const auto size = std::filesystem::file_size(path);
         auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-        res.set_content_provider(size, "image/jpeg",
-                                 [file](std::size_t offset, std::size_t length,
-                                        httplib::DataSink& sink) {
-                                     std::vector<char> buf(std::min<std::size_t>(length, 1 << 16));
-                                     file->seekg(static_cast<std::streamoff>(offset));
-                                     file->read(buf.data(), static_cast<std::streamsize>(buf.size()));
-                                     sink.write(buf.data(), static_cast<std::size_t>(file->gcount()));
-                                     return file->gcount() > 0;
-                                 });
+        res.set_content_provider(
+            size, "image/jpeg",
+            [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::vector<char> buf(std::min<std::size_t>(length, 1 << 16));
+                file->seekg(static_cast<std::streamoff>(offset));
+                file->read(buf.data(), static_cast<std::streamsize>(buf.size()));
+                sink.write(buf.data(), static_cast<std::size_t>(file->gcount()));
+                return file->gcount() > 0;
+            });
     }
 
     // Reads a multipart form as it arrives: text fields into `fields`, the file into storeDir.
@@ -203,7 +203,8 @@ struct HostEmulator::Impl {
             res.headers.emplace("Set-Cookie", "vsess=" + cookie + "; path=/");
             std::string page = "<html><head><title>Vimbra</title></head><body>\n";
             if (!omitted(o, "form"))
-                page += "<form action=\"" + base + "/vimbra/upload\" method=\"post\" "
+                page += "<form action=\"" + base +
+                        "/vimbra/upload\" method=\"post\" "
                         "enctype=\"multipart/form-data\">\n";
             if (!omitted(o, "uid"))
                 page += "<input type=\"hidden\" name=\"UPLOAD_IDENTIFIER\" id=\"uid\" value=\"" +
@@ -215,7 +216,7 @@ struct HostEmulator::Impl {
         });
 
         server.Post("/vimbra/upload", [this](const httplib::Request& req, httplib::Response& res,
-                                            const httplib::ContentReader& reader) {
+                                             const httplib::ContentReader& reader) {
             const Options o = opts();
             if (!prologue("vimbra-upload", req, res, o)) {
                 reader([](const httplib::MultipartFormData&) { return true; },
@@ -235,13 +236,17 @@ struct HostEmulator::Impl {
                 cookie = vimbraCookie;
             }
             if (problem.empty())
-                problem = check(up, {{"UPLOAD_IDENTIFIER", uid}, {"upk", upk},
-                                     {"domain_lang", "en"}, {"action", "upload"},
-                                     {"MAX_FILE_SIZE", "500000000"}, {"shareopt", "true"},
-                                     {"description", ""}, {"file_type", "image"},
+                problem = check(up, {{"UPLOAD_IDENTIFIER", uid},
+                                     {"upk", upk},
+                                     {"domain_lang", "en"},
+                                     {"action", "upload"},
+                                     {"MAX_FILE_SIZE", "500000000"},
+                                     {"shareopt", "true"},
+                                     {"description", ""},
+                                     {"file_type", "image"},
                                      {"dimension", "1600"}});
-            if (problem.empty() &&
-                (cookie.empty() || req.get_header_value("Cookie").find(cookie) == std::string::npos))
+            if (problem.empty() && (cookie.empty() || req.get_header_value("Cookie").find(cookie) ==
+                                                          std::string::npos))
                 problem = "session cookie missing";
             std::string page = "<html><body>\n";
             if (!problem.empty() || o.refuse.count("vimbra")) {
@@ -257,8 +262,8 @@ struct HostEmulator::Impl {
             if (!omitted(o, "view"))
                 page += "<p>Use the link below to view your image.</p>\n";
             if (!omitted(o, "link") && problem.empty())
-                page += "<strong><a href=\"" + base + "/vimbra/view.php?pic=" + up.id +
-                        "&s=1\">" + up.fileName + "</a></strong>\n";
+                page += "<strong><a href=\"" + base + "/vimbra/view.php?pic=" + up.id + "&s=1\">" +
+                        up.fileName + "</a></strong>\n";
             page += "</body></html>\n";
             answer("vimbra-upload", res, o, page, "text/html");
         });
@@ -297,7 +302,7 @@ struct HostEmulator::Impl {
         });
 
         server.Post("/korvel/upload/", [this](const httplib::Request& req, httplib::Response& res,
-                                             const httplib::ContentReader& reader) {
+                                              const httplib::ContentReader& reader) {
             const Options o = opts();
             if (!prologue("korvel-upload", req, res, o)) {
                 reader([](const httplib::MultipartFormData&) { return true; },
@@ -315,14 +320,19 @@ struct HostEmulator::Impl {
                 cookie = korvelCookie;
             }
             if (problem.empty())
-                problem = check(up, {{"uploadtype", "on"}, {"url", ""}, {"email", ""},
-                                     {"MAX_FILE_SIZE", "13145728"}, {"refer", base + "/korvel/"},
-                                     {"brand", ""}, {"optimage", "resample"},
-                                     {"optsize", "resample"}, {"rembar", "0"}});
+                problem = check(up, {{"uploadtype", "on"},
+                                     {"url", ""},
+                                     {"email", ""},
+                                     {"MAX_FILE_SIZE", "13145728"},
+                                     {"refer", base + "/korvel/"},
+                                     {"brand", ""},
+                                     {"optimage", "resample"},
+                                     {"optsize", "resample"},
+                                     {"rembar", "0"}});
             if (problem.empty() && up.fileName.size() < 15)
                 problem = "file name without the suffix";
-            if (problem.empty() &&
-                (cookie.empty() || req.get_header_value("Cookie").find(cookie) == std::string::npos))
+            if (problem.empty() && (cookie.empty() || req.get_header_value("Cookie").find(cookie) ==
+                                                          std::string::npos))
                 problem = "session cookie missing";
             std::string page = "<html><body><a href=\"" + base + "/korvel/\">Korvel</a>\n";
             if (!problem.empty() || o.refuse.count("korvel")) {
@@ -377,7 +387,9 @@ HostEmulator::HostEmulator(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->routes();
 }
 
-HostEmulator::~HostEmulator() { stop(); }
+HostEmulator::~HostEmulator() {
+    stop();
+}
 
 int HostEmulator::start(int port) {
     if (port == 0)
@@ -400,7 +412,9 @@ void HostEmulator::stop() {
         impl_->thread.join();
 }
 
-std::string HostEmulator::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string HostEmulator::base() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 std::vector<std::pair<std::string, std::string>> HostEmulator::configValues() const {
     const std::string b = base();

@@ -19,13 +19,13 @@
 namespace vimbra::hostemu {
 
 struct Options {
-    std::string storeDir;                   // where pictures are kept (created if missing)
-    std::map<std::string, int> status;      // endpoint -> status code to answer with
-    std::set<std::string> refuse;           // "vimbra" / "korvel": the upload is refused
-    std::set<std::string> omit;             // markers left out of the pages (see markerNames)
-    std::set<std::string> drop;             // endpoints whose answer breaks off mid-body
-    std::map<std::string, int> slowMs;      // endpoint -> delay before answering
-    std::map<std::string, int> redirects;   // GET endpoint -> redirect hops before the answer
+    std::string storeDir;                    // where pictures are kept (created if missing)
+    std::map<std::string, int> status;       // endpoint -> status code to answer with
+    std::set<std::string> refuse;            // "vimbra" / "korvel": the upload is refused
+    std::set<std::string> omit;              // markers left out of the pages (see markerNames)
+    std::set<std::string> drop;              // endpoints whose answer breaks off mid-body
+    std::map<std::string, int> slowMs;       // endpoint -> delay before answering
+    std::map<std::string, int> redirects;    // GET endpoint -> redirect hops before the answer
     std::map<std::string, int> extraCookies; // endpoint -> extra Set-Cookie headers
     std::string versionAnswer = "VimbraUploader\r\n215\r\n";
 };
