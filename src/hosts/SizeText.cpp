@@ -1,5 +1,7 @@
 #include "hosts/SizeText.h"
 
+#include "platform/Clock.h"
+
 namespace vimbra {
 
 QString SizeText(std::uint64_t n, QChar decimalSeparator) {
@@ -25,6 +27,10 @@ QString SizeText(std::uint64_t n, QChar decimalSeparator) {
 QChar SizeTextSeparator(const QLocale& locale) {
     const QString point = locale.decimalPoint();
     return point.isEmpty() ? QLatin1Char(',') : point.at(0);
+}
+
+QChar SizeTextSeparator(const Clock& clock) {
+    return SizeTextSeparator(clock.locale());
 }
 
 } // namespace vimbra

@@ -28,6 +28,9 @@ TEST(SizeText, Table) {
     EXPECT_EQ(SizeText(1024, QLatin1Char(',')), QStringLiteral("1,00 KB"));
     EXPECT_EQ(SizeTextSeparator(QLocale(QLocale::German)), QLatin1Char(','));
     EXPECT_EQ(SizeTextSeparator(QLocale::c()), QLatin1Char('.'));
+    fake::FakeClock clock;
+    clock.loc = QLocale(QLocale::French);
+    EXPECT_EQ(SizeText(1536, SizeTextSeparator(clock)), QStringLiteral("1,50 KB"));
 }
 
 TEST(ResponseText, LinesAreRejoinedWithCrLfAndCutAtZero) {

@@ -384,6 +384,8 @@ HostEmulator::HostEmulator(Options options) : impl_(std::make_unique<Impl>()) {
         options.storeDir = (std::filesystem::temp_directory_path() / "vimbra-hostemu").string();
     std::filesystem::create_directories(options.storeDir);
     impl_->options = std::move(options);
+    // An idle kept-alive connection must not hold up stop() for long.
+    impl_->server.set_keep_alive_timeout(1);
     impl_->routes();
 }
 
