@@ -1,9 +1,15 @@
+#include "app/Startup.h"
+#include "app/TVimbraMainForm.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/QtDialogs.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    QGuiApplication::setDesktopFileName(QStringLiteral("vimbra-uploader"));
+    vimbra::Platform platform = vimbra::MakeLinuxPlatform();
+    vimbra::ProgramWindows windows = vimbra::StartProgram(platform);
+    static_cast<vimbra::QtDialogs*>(platform.dialogs.get())->setOwner(windows.mainForm.get());
     return app.exec();
 }

@@ -162,7 +162,8 @@ int RunUploadCommand(const UploadArguments& args, UploadRun& run) {
             allSent = false;
             continue;
         }
-        const QString prepared = run.prepare(path, InTempFolder(path, run.tempFolder));
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QString prepared = run.prepare(absolute, InTempFolder(absolute, run.tempFolder));
         if (prepared.isEmpty()) {
             run.err << "Resize error: " << path << Qt::endl;
             allSent = false;

@@ -24,8 +24,8 @@ public:
 
     struct FileDialogOptions {
         QString title;
-        QString filter;       // Qt filter text, entries separated by ";;"
-        QString startFolder;  // may be empty
+        QString filter;        // Qt filter text, entries separated by ";;"
+        QString startFolder;   // may be empty
         QString defaultSuffix; // save dialogs only, without the dot
     };
     // Files chosen in an open dialog (several allowed); empty when cancelled.
@@ -33,7 +33,8 @@ public:
     // A file chosen in a save dialog (which asks before overwriting); nullopt when cancelled.
     virtual std::optional<QString> saveFile(const FileDialogOptions& options) = 0;
     // A folder chosen in the folder dialog, opened at startFolder; nullopt when cancelled.
-    virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& title,
+                                                const QString& startFolder) = 0;
 };
 
 } // namespace vimbra

@@ -17,7 +17,9 @@ public:
 
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<int> intValue(const QString& key) const;
-    void setBool(const QString& key, bool v) { setValue(key, v ? QStringLiteral("true") : QStringLiteral("false")); }
+    void setBool(const QString& key, bool v) {
+        setValue(key, v ? QStringLiteral("true") : QStringLiteral("false"));
+    }
     void setInt(const QString& key, int v) { setValue(key, QString::number(v)); }
 };
 

@@ -7,7 +7,9 @@
 namespace vimbra {
 
 namespace {
-QString HostOf(const QString& address) { return QUrl(address).host(); }
+QString HostOf(const QString& address) {
+    return QUrl(address).host();
+}
 
 QString Domain(const QString& address) {
     QString host = HostOf(address);
@@ -20,7 +22,8 @@ QString Domain(const QString& address) {
 HostAddresses HostAddresses::Load(const PreferenceStore& store) {
     HostAddresses h;
     auto take = [&store](const char* name, QString& field) {
-        if (auto v = store.value(QStringLiteral("Hosts/") + QLatin1String(name)); v && !v->isEmpty())
+        if (auto v = store.value(QStringLiteral("Hosts/") + QLatin1String(name));
+            v && !v->isEmpty())
             field = *v;
     };
     take("VimbraHome", h.vimbraHome);
@@ -32,10 +35,18 @@ HostAddresses HostAddresses::Load(const PreferenceStore& store) {
     return h;
 }
 
-QString HostAddresses::vimbraDomain() const { return Domain(vimbraHome); }
-QString HostAddresses::korvelDomain() const { return Domain(korvelHome); }
-QString HostAddresses::makerDomain() const { return Domain(downloadPage); }
-QString HostAddresses::makerAddress() const { return QStringLiteral("www.") + makerDomain(); }
+QString HostAddresses::vimbraDomain() const {
+    return Domain(vimbraHome);
+}
+QString HostAddresses::korvelDomain() const {
+    return Domain(korvelHome);
+}
+QString HostAddresses::makerDomain() const {
+    return Domain(downloadPage);
+}
+QString HostAddresses::makerAddress() const {
+    return QStringLiteral("www.") + makerDomain();
+}
 
 QString HostAddresses::makerHomePage() const {
     const QUrl page(downloadPage);

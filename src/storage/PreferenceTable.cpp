@@ -48,7 +48,9 @@ constexpr std::array<PrefDef, 35> kPreferences{{
 }};
 } // namespace
 
-std::span<const PrefDef> SettingsPreferences() { return kPreferences; }
+std::span<const PrefDef> SettingsPreferences() {
+    return kPreferences;
+}
 
 const PrefDef* FindPreference(const QString& control) {
     for (const auto& d : kPreferences)

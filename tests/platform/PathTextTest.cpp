@@ -17,5 +17,6 @@ TEST(EnsureTrailingBackslash, AppendsOneSeparatorOnlyWhenMissing) {
         {"a//", "a//"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EnsureTrailingBackslash(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(EnsureTrailingBackslash(QString::fromUtf8(c.in)), QString::fromUtf8(c.out))
+            << c.in;
 }

@@ -34,5 +34,6 @@ TEST(SettingsStore, ValuesWrittenByOneStoreAreReadByTheNext) {
     SettingsStore again(ini);
     EXPECT_EQ(again.boolValue(QStringLiteral("directlink_Checked")), false);
     EXPECT_EQ(again.value(QStringLiteral("FolderEdit_Text")), QStringLiteral("/tmp/with space/ü"));
-    EXPECT_EQ(again.value(QStringLiteral("Hosts/VimbraHome")), QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(again.value(QStringLiteral("Hosts/VimbraHome")),
+              QStringLiteral("http://127.0.0.1:8080"));
 }

@@ -1,7 +1,7 @@
+#include "storage/Preferences.h"
 #include "platform/fake/FakePlatform.h"
 #include "storage/HostAddresses.h"
 #include "storage/PreferenceTable.h"
-#include "storage/Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ TEST(StoredPreferences, MissingOrUnreadableValuesGiveTheLaidOutState) {
 }
 
 TEST(PreferenceTable, StoredNamesFollowControlAndProperty) {
-    EXPECT_EQ(StoredName(*FindPreference(QStringLiteral("FolderEdit"))), QStringLiteral("FolderEdit_Text"));
+    EXPECT_EQ(StoredName(*FindPreference(QStringLiteral("FolderEdit"))),
+              QStringLiteral("FolderEdit_Text"));
     EXPECT_EQ(StoredName(*FindPreference(QStringLiteral("ContextVimbra"))),
               QStringLiteral("ContextVimbra_Checked"));
     EXPECT_EQ(SettingsPreferences().size(), 35u);
@@ -33,7 +34,8 @@ TEST(PreferenceTable, StoredNamesFollowControlAndProperty) {
     for (const char* group : {"size", "quality", "date", "folder"}) {
         int selected = 0;
         for (const auto& d : SettingsPreferences())
-            if (QLatin1String(d.group) == QLatin1String(group) && QLatin1String(d.laidOut) == QLatin1String("true"))
+            if (QLatin1String(d.group) == QLatin1String(group) &&
+                QLatin1String(d.laidOut) == QLatin1String("true"))
                 ++selected;
         EXPECT_EQ(selected, 1) << group;
     }
@@ -42,9 +44,11 @@ TEST(PreferenceTable, StoredNamesFollowControlAndProperty) {
 TEST(HostAddresses, DefaultsAreExampleDomainsAndTheStoreOverrides) {
     fake::MemoryPreferenceStore store;
     HostAddresses h = HostAddresses::Load(store);
-    EXPECT_EQ(ApplicationTitle(h), QStringLiteral("vimbra.example Uploader v2.15 by makerworks.example"));
+    EXPECT_EQ(ApplicationTitle(h),
+              QStringLiteral("vimbra.example Uploader v2.15 by makerworks.example"));
     EXPECT_EQ(h.makerHomePage(), QStringLiteral("http://www.makerworks.example/"));
-    EXPECT_EQ(h.donationPage(), QStringLiteral("http://www.makerworks.example/apps/donationsVimbraUploader.htm"));
+    EXPECT_EQ(h.donationPage(),
+              QStringLiteral("http://www.makerworks.example/apps/donationsVimbraUploader.htm"));
     store.setValue(QStringLiteral("Hosts/VimbraHome"), QStringLiteral("http://127.0.0.1:18080"));
     h = HostAddresses::Load(store);
     EXPECT_EQ(h.vimbraHome, QStringLiteral("http://127.0.0.1:18080"));

@@ -22,8 +22,8 @@ namespace vimbra::fake {
 
 class FakePaths final : public Paths {
 public:
-    QString appData;   // returned by GetAppDataPath
-    QString temp;      // returned by GetTempFolder (should end with the separator)
+    QString appData; // returned by GetAppDataPath
+    QString temp;    // returned by GetTempFolder (should end with the separator)
     QString GetAppDataPath() const override { return appData; }
     QString GetTempFolder() const override { return temp; }
 };
@@ -48,8 +48,8 @@ public:
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString what; // "message", "confirm", "input", "open", "save", "folder"
-        QString text; // message text, or the title/caption
+        QString what;  // "message", "confirm", "input", "open", "save", "folder"
+        QString text;  // message text, or the title/caption
         QString extra; // input: initial text; folder: start folder
     };
     std::vector<Shown> shown;

@@ -36,7 +36,8 @@ QString LinuxPaths::GetTempFolder() const {
     if (!base.isEmpty())
         folder = base + QStringLiteral("/vimbra-uploader");
     else
-        folder = QDir::tempPath() + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid());
+        folder =
+            QDir::tempPath() + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid());
     if (!EnsurePrivateFolder(folder))
         return {};
     return EnsureTrailingBackslash(folder);

@@ -28,7 +28,8 @@ bool LockFileInstance::tryAcquire() {
 QString LockFileInstance::defaultLockPath() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) {
-        base = QDir::tempPath() + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid());
+        base =
+            QDir::tempPath() + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid());
         EnsurePrivateFolder(base);
     }
     return base + QStringLiteral("/VimbraUploader.lock");

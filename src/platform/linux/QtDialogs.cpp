@@ -7,9 +7,18 @@
 
 namespace vimbra {
 
+namespace {
+// Message boxes carry the program's title, as its main window does.
+QString BoxTitle(const QWidget* owner) {
+    if (owner != nullptr && !owner->window()->windowTitle().isEmpty())
+        return owner->window()->windowTitle();
+    return QApplication::applicationDisplayName();
+}
+} // namespace
+
 void QtDialogs::showMessage(const QString& text, Kind kind) {
     QMessageBox box(owner_);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(BoxTitle(owner_));
     box.setText(text);
     box.setIcon(kind == Kind::Error     ? QMessageBox::Critical
                 : kind == Kind::Warning ? QMessageBox::Warning
@@ -18,7 +27,7 @@ void QtDialogs::showMessage(const QString& text, Kind kind) {
 }
 
 bool QtDialogs::confirm(const QString& text) {
-    return QMessageBox::question(owner_, QApplication::applicationDisplayName(), text,
+    return QMessageBox::question(owner_, BoxTitle(owner_), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

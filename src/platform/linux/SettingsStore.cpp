@@ -3,7 +3,7 @@
 namespace vimbra {
 
 SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QStringLiteral("VimbraUploader"),
                                             QStringLiteral("VimbraUploader"))) {}
 
@@ -21,6 +21,8 @@ void SettingsStore::setValue(const QString& key, const QString& value) {
     settings_->setValue(key, value);
 }
 
-void SettingsStore::sync() { settings_->sync(); }
+void SettingsStore::sync() {
+    settings_->sync();
+}
 
 } // namespace vimbra

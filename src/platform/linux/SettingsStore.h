@@ -6,8 +6,9 @@
 
 namespace vimbra {
 
-// The preference store on QSettings, organisation and application "VimbraUploader"
-// (~/.config/VimbraUploader/VimbraUploader.conf, honouring XDG_CONFIG_HOME).
+// The preference store on QSettings, organisation and application "VimbraUploader", in the
+// platform's native form: on Linux an INI file, ~/.config/VimbraUploader/VimbraUploader.conf
+// (honouring XDG_CONFIG_HOME).
 class SettingsStore final : public PreferenceStore {
 public:
     SettingsStore();

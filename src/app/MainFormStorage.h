@@ -1,0 +1,22 @@
+#pragma once
+#include <QPoint>
+#include <optional>
+
+namespace vimbra {
+
+class PreferenceStore;
+
+// The main window's own stored values, beside the settings window's in the same store.
+struct MainFormValues {
+    int ComboBox1_ItemIndex = 0; // UploadHost: 0 Vimbra, 1 Korvel
+    bool directlink_Checked = true;
+    int PopupMenu2_Tag = 0;         // 1 once the area-capture usage hint was shown
+    int ModeBox_ItemIndex = 2;      // UploadMode: 0 capture & upload, 1 only capture, 2 only upload
+    std::optional<QPoint> position; // outer top-left of the window
+};
+
+// Missing or unreadable values (or an index outside its list) keep the laid-out state.
+MainFormValues LoadMainFormValues(const PreferenceStore& store);
+void SaveMainFormValues(PreferenceStore& store, const MainFormValues& values);
+
+} // namespace vimbra

@@ -1,0 +1,70 @@
+#include "app/Startup.h"
+
+#include "app/TVimbraMainForm.h"
+#include "controls/AboutForm.h"
+#include "controls/Artwork.h"
+#include "platform/Platform.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SingleInstance.h"
+#include "storage/HostAddresses.h"
+#include "storage/settingswindow/SettingsWindow.h"
+
+#include <QWidget>
+
+namespace vimbra {
+
+ProgramWindows::ProgramWindows() = default;
+ProgramWindows::ProgramWindows(ProgramWindows&&) noexcept = default;
+ProgramWindows& ProgramWindows::operator=(ProgramWindows&&) noexcept = default;
+ProgramWindows::~ProgramWindows() {
+    // The companions go before the main window that their hooks point into.
+    settings.reset();
+    aboutForm.reset();
+    mainForm.reset();
+}
+
+namespace {
+// Hints stay on screen for 10 seconds.
+void SetHintTime(QWidget* root) {
+    root->setToolTipDuration(10000);
+    for (QWidget* w : root->findChildren<QWidget*>())
+        w->setToolTipDuration(10000);
+}
+} // namespace
+
+ProgramWindows StartProgram(Platform& platform) {
+    const HostAddresses hosts = HostAddresses::Load(*platform.preferences);
+    // A second instance runs fully, only without the upload log.
+    const bool extraInstance = !platform.singleInstance->tryAcquire();
+
+    ProgramWindows w;
+    w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance);
+    TVimbraMainForm& main = *w.mainForm;
+    main.setWindowIcon(artwork::ProgramIcon());
+    w.aboutForm = std::make_unique<TAboutForm>(hosts, *platform.shell);
+
+    // The settings window restores the stored preferences as it is created; from then on its
+    // controls answer every question about a preference, and it decides the captures folder.
+    w.settings = std::make_unique<TSettings>(*platform.preferences, *platform.dialogs,
+                                             main.state().AppDataFolder);
+    main.setPreferences(w.settings.get());
+    main.state().CapturesFolder = w.settings->CapturesFolder();
+    QObject::connect(w.settings.get(), &TSettings::capturesFolderChanged, &main,
+                     [&main](const QString& folder) { main.state().CapturesFolder = folder; });
+    TSettings* settings = w.settings.get();
+    main.ButtonSettingsClick = [settings] {
+        settings->show();
+        settings->raise();
+        settings->activateWindow();
+    };
+    TAboutForm* about = w.aboutForm.get();
+    main.ButtonAboutClick = [about] { about->exec(); };
+
+    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(about),
+                            static_cast<QWidget*>(settings)})
+        SetHintTime(window);
+    main.show();
+    return w;
+}
+
+} // namespace vimbra

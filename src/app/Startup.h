@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+
+namespace vimbra {
+
+struct Platform;
+class TVimbraMainForm;
+class TAboutForm;
+class TSettings;
+
+// The windows of a running program, created in their start-up order (and destroyed in reverse).
+struct ProgramWindows {
+    std::unique_ptr<TVimbraMainForm> mainForm;
+    std::unique_ptr<TAboutForm> aboutForm;
+    std::unique_ptr<TSettings> settings;
+    ProgramWindows();
+    ProgramWindows(ProgramWindows&&) noexcept;
+    ProgramWindows& operator=(ProgramWindows&&) noexcept;
+    ~ProgramWindows();
+};
+
+// The start-up sequence up to (not including) the event loop: the single-instance rule, the
+// application title, the main window and its companions. The main window is shown.
+ProgramWindows StartProgram(Platform& platform);
+
+} // namespace vimbra

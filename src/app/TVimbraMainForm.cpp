@@ -1,0 +1,215 @@
+#include "app/TVimbraMainForm.h"
+
+#include "app/AppFolders.h"
+#include "app/HoverStatus.h"
+#include "app/MainFormStorage.h"
+#include "app/PanelSizes.h"
+#include "controls/DesignFont.h"
+#include "controls/NImgButton.h"
+#include "platform/Clipboard.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+#include "platform/PreferenceStore.h"
+#include "platform/TaskbarProgress.h"
+#include "platform/WindowSystem.h"
+#include "storage/Preferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace vimbra {
+
+TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool extraInstance,
+                                 QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      platform_(platform), hosts_(std::move(hosts)) {
+    state_.ExtraInstanceFlag = extraInstance;
+    setObjectName(QStringLiteral("VimbraMainForm"));
+    setFont(DesignFont());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(240, 240, 240));
+    setPalette(pal);
+
+    c_ = BuildMainFormControls(this, hosts_);
+    hover_ = new HoverStatus([this](const QString& t) { c_.StatusBar1->showMessage(t); }, this);
+    for (QToolButton* b : c_.flatButtons)
+        hover_->watch(b);
+
+    for (QTimer* t : {&Timer1, &CaptureTimer, &ContinueUploadsTimer})
+        t->setSingleShot(true);
+    Timer1.setInterval(500);
+    CaptureTimer.setInterval(250);
+    ContinueUploadsTimer.setInterval(10);
+    connect(&Timer1, &QTimer::timeout, this, &TVimbraMainForm::Timer1Timer);
+    connect(c_.ButtonSettings, &QToolButton::clicked, this, [this] {
+        if (ButtonSettingsClick)
+            ButtonSettingsClick();
+    });
+    connect(c_.ButtonAbout, &QToolButton::clicked, this, [this] {
+        if (ButtonAboutClick)
+            ButtonAboutClick();
+    });
+
+    FormCreate();
+}
+
+TVimbraMainForm::~TVimbraMainForm() {
+    if (!saved_ && restored_)
+        saveStoredValues();
+}
+
+void TVimbraMainForm::FormCreate() {
+    // The window opens with the pending panel and the log panel cut off.
+    applyClientSize(PanelSizes::clientSize(false, false));
+    EnableButtons();
+
+    if (state_.ExtraInstanceFlag) {
+        c_.ListView1->setEnabled(false);
+        c_.Label6->setText(QStringLiteral("Logging disabled while extra instance is running"));
+        c_.Label6->setStyleSheet(QStringLiteral("color: red;"));
+        c_.Label6->adjustSize();
+        c_.MNImgButton1->setEnabled(false);
+        c_.Bevel3->setVisible(false);
+    }
+    for (QWidget* target : {static_cast<QWidget*>(c_.FilesList), static_cast<QWidget*>(this),
+                            static_cast<QWidget*>(c_.ListView1)})
+        target->setAcceptDrops(true);
+
+    setWindowTitle(ApplicationTitle(hosts_));
+    state_.UploadInProgress = false;
+
+    const AppFolderPaths folders = MakeAppFolderPaths(platform_.paths->GetAppDataPath());
+    state_.AppDataFolder = folders.AppDataFolder;
+    state_.CapturesFolder = folders.CapturesFolder;
+    CreateAppFolders(folders, *platform_.dialogs);
+
+    state_.PickedWindow = 0;
+    state_.CropCapturePath.clear();
+    state_.TaskbarProgressAvailable = platform_.taskbar->available();
+    Timer1.start();
+}
+
+void TVimbraMainForm::EnableButtons() {
+    c_.ButtonSelectFiles->setEnabled(true);
+    c_.ButtonCaptureArea->setEnabled(true);
+    c_.ButtonSelectWindowHotKey->setEnabled(true);
+    c_.ButtonSelectAeroWindow->setEnabled(platform_.windows->windowPickerAvailable());
+    const bool paste = platform_.clipboard->hasImage();
+    c_.ButtonPasteFromClipboard->setEnabled(paste);
+    c_.Pastefromclipboard1->setEnabled(paste);
+}
+
+void TVimbraMainForm::Timer1Timer() {
+    Timer1.stop();
+    if (!isVisible()) {
+        Timer1.start(); // retried until the window is visible
+        return;
+    }
+    ++firstTickRuns_;
+    platform_.windows->bringToFront(this);
+    if (preferences_ != nullptr && preferences_->isChecked(QStringLiteral("OptCheckNewVersion")) &&
+        CheckVersion)
+        CheckVersion();
+    if (HandOffCommandLine && HandOffCommandLine())
+        ContinueUploadsTimer.start();
+    Q_EMIT firstTickDone();
+}
+
+void TVimbraMainForm::Exit1Click() {
+    close();
+}
+
+void TVimbraMainForm::applyClientSize(QSize size) {
+    setFixedSize(size);
+    // What is cut off is hidden too, so it takes no focus and no drops.
+    const bool pending = PanelSizes::pendingShown(size);
+    for (QWidget* w : {static_cast<QWidget*>(c_.Label5), static_cast<QWidget*>(c_.Bevel2),
+                       static_cast<QWidget*>(c_.FilesList)})
+        w->setVisible(pending);
+    c_.ListView1->setVisible(PanelSizes::logShown(size));
+}
+
+void TVimbraMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The status bar sits at the bottom of whatever is shown.
+    c_.StatusBar1->setGeometry(0, height() - 19, width(), 19);
+    c_.StatusBar1->raise();
+}
+
+bool TVimbraMainForm::pendingPanelShown() const {
+    return PanelSizes::pendingShown(size());
+}
+bool TVimbraMainForm::logPanelShown() const {
+    return PanelSizes::logShown(size());
+}
+
+void TVimbraMainForm::setPendingPanelShown(bool shown) {
+    applyClientSize(PanelSizes::clientSize(shown, logPanelShown()));
+}
+
+void TVimbraMainForm::setLogPanelShown(bool shown) {
+    applyClientSize(PanelSizes::clientSize(pendingPanelShown(), shown));
+}
+
+void TVimbraMainForm::restoreStoredValues() {
+    restored_ = true;
+    const MainFormValues v = LoadMainFormValues(*platform_.preferences);
+    c_.ComboBox1->setCurrentIndex(v.ComboBox1_ItemIndex);
+    c_.directlink->setChecked(v.directlink_Checked);
+    c_.PopupMenu2->setProperty("Tag", v.PopupMenu2_Tag);
+    c_.ModeBox->setCurrentIndex(v.ModeBox_ItemIndex);
+    if (v.position) {
+        QPoint p = *v.position;
+        if (p.x() < 0) // a window parked off the left edge comes back at 0
+            p.setX(0);
+        move(p);
+    }
+}
+
+void TVimbraMainForm::saveStoredValues() {
+    saved_ = true;
+    MainFormValues v;
+    v.ComboBox1_ItemIndex = c_.ComboBox1->currentIndex();
+    v.directlink_Checked = c_.directlink->isChecked();
+    v.PopupMenu2_Tag = c_.PopupMenu2->property("Tag").toInt();
+    v.ModeBox_ItemIndex = c_.ModeBox->currentIndex();
+    v.position = pos();
+    SaveMainFormValues(*platform_.preferences, v);
+}
+
+void TVimbraMainForm::showEvent(QShowEvent* event) {
+    if (!restored_)
+        restoreStoredValues();
+    QWidget::showEvent(event);
+}
+
+void TVimbraMainForm::closeEvent(QCloseEvent* event) {
+    saveStoredValues();
+    QWidget::closeEvent(event);
+    event->accept();
+}
+
+void TVimbraMainForm::FormMouseMove(Qt::MouseButtons buttons) {
+    if (buttons & Qt::LeftButton)
+        platform_.windows->startSystemMove(this);
+}
+
+void TVimbraMainForm::mouseMoveEvent(QMouseEvent* event) {
+    FormMouseMove(event->buttons());
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace vimbra

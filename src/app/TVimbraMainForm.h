@@ -1,0 +1,85 @@
+#pragma once
+#include "app/AppState.h"
+#include "app/MainFormControls.h"
+#include "storage/HostAddresses.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace vimbra {
+
+struct Platform;
+class HoverStatus;
+class Preferences;
+
+// The main window: holds every control and the shared application state. Behaviour of its own
+// is start-up (FormCreate, the first tick), the capture-button availability, the hover hints of
+// the flat buttons and dragging the window by its background; other concerns hang off it.
+class TVimbraMainForm : public QWidget {
+    Q_OBJECT
+public:
+    TVimbraMainForm(Platform& platform, HostAddresses hosts, bool extraInstance,
+                    QWidget* parent = nullptr);
+    ~TVimbraMainForm() override;
+
+    const MainFormControls& controls() const { return c_; }
+    AppState& state() { return state_; }
+    const AppState& state() const { return state_; }
+    const HostAddresses& hosts() const { return hosts_; }
+
+    // The live preferences (the settings window's controls); set during start-up.
+    void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
+
+    // Work of the first tick that other parts of the program provide.
+    std::function<void()> CheckVersion;       // version check, runs to completion
+    std::function<bool()> HandOffCommandLine; // queues the command-line files; true if any
+    // Windows of their own that the side buttons open.
+    std::function<void()> ButtonSettingsClick;
+    std::function<void()> ButtonAboutClick;
+
+    QTimer Timer1;               // 500 ms, the first tick
+    QTimer CaptureTimer;         // 250 ms, the pending capture
+    QTimer ContinueUploadsTimer; // 10 ms, the next pending file
+
+    void EnableButtons();
+    void Exit1Click();
+
+    // Shows or cuts off the two side panels; the client size follows.
+    void setPendingPanelShown(bool shown);
+    void setLogPanelShown(bool shown);
+    bool pendingPanelShown() const;
+    bool logPanelShown() const;
+
+    // How often the first-tick work has run (0 or 1).
+    int firstTickRuns() const { return firstTickRuns_; }
+
+Q_SIGNALS:
+    void firstTickDone();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void Timer1Timer();
+    void restoreStoredValues();
+    void saveStoredValues();
+    void FormMouseMove(Qt::MouseButtons buttons);
+    void applyClientSize(QSize size);
+
+    Platform& platform_;
+    HostAddresses hosts_;
+    AppState state_;
+    MainFormControls c_;
+    HoverStatus* hover_ = nullptr;
+    const Preferences* preferences_ = nullptr;
+    bool restored_ = false;
+    bool saved_ = false;
+    int firstTickRuns_ = 0;
+};
+
+} // namespace vimbra

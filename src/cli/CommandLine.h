@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace vimbra::cli {
+
+// What the command line of vimbra-upload asks for.
+struct CommandLine {
+    enum class Mode {
+        Help,
+        Version,
+        Prepare, // --prepare-only [--force] FILE...
+        Upload,  // [--host vimbra|korvel] [--direct|--no-direct] FILE...
+        Usage    // bad usage; `error` says what
+    };
+    Mode mode = Mode::Usage;
+    bool force = false;
+    QString host;    // upload: "vimbra", "korvel" or empty for the preference
+    int direct = -1; // upload: 1 --direct, 0 --no-direct, -1 the preference
+    QStringList files;
+    QString error;
+};
+
+// Parses the arguments after the program name. "--" ends the options.
+CommandLine ParseCommandLine(const QStringList& args);
+
+// The --help text.
+QString UsageText();
+
+} // namespace vimbra::cli

@@ -1,0 +1,41 @@
+// vimbra-upload: the command-line side of Vimbra Uploader.
+#include "cli/CommandLine.h"
+#include "cli/PrepareCommand.h"
+#include "cli/UploadCommand.h"
+#include "platform/linux/LinuxPaths.h"
+#include "platform/linux/SettingsStore.h"
+#include "storage/Preferences.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    using vimbra::cli::CommandLine;
+    const CommandLine cl = vimbra::cli::ParseCommandLine(app.arguments().mid(1));
+    switch (cl.mode) {
+    case CommandLine::Mode::Help:
+        out << vimbra::cli::UsageText();
+        return 0;
+    case CommandLine::Mode::Version:
+        out << QStringLiteral("vimbra-upload 2.15") << Qt::endl;
+        return 0;
+    case CommandLine::Mode::Usage:
+        err << QStringLiteral("vimbra-upload: ") << cl.error << Qt::endl
+            << vimbra::cli::UsageText();
+        return 2;
+    case CommandLine::Mode::Upload:
+    case CommandLine::Mode::Prepare:
+        break;
+    }
+    const vimbra::SettingsStore store;
+    const vimbra::LinuxPaths paths;
+    if (cl.mode == CommandLine::Mode::Upload)
+        return vimbra::cli::RunUpload(cl, store, paths, out, err);
+    const vimbra::StoredPreferences prefs(store);
+    return vimbra::cli::RunPrepare(cl.files, cl.force, prefs, paths, out, err);
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include "imaging/ByteReader.h"
+#include "imaging/FileOutput.h"
+#include "imaging/RowSource.h"
+
+#include <memory>
+
+namespace vimbra {
+
+// PNG over libpng. Palette pictures of 1, 2, 4 or 8 bits stay indexed; every other kind is read
+// as 8-bit truecolour (grey widened, 16-bit samples scaled, alpha dropped).
+// libpng reports errors with longjmp: every libpng call runs inside a small guard function
+// that holds nothing with a destructor, and the error is rethrown as a DecodeError naming the
+// file once the guard has returned.
+std::unique_ptr<RowSource> OpenPng(const ByteReader& reader);
+
+// Writes rows as a PNG the way the program always has: zlib level 7, row filter Sub on every row,
+// no interlacing, IDAT chunks of at most 65535 bytes; 8-bit truecolour, or indexed colour of the
+// layout's depth with its palette when the layout is indexed. Pictures above 1 MB of row data are
+// deflated on several threads (ParallelDeflate): still one zlib stream at level 7.
+class PngWriter final : public RowSink {
+public:
+    PngWriter(const PixelLayout& layout, FileOutput& out);
+    ~PngWriter() override;
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+    void writeRow(const std::uint8_t* row) override;
+    // Writes the end of the file (after the last row).
+    void finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+} // namespace vimbra

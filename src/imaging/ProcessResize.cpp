@@ -1,0 +1,239 @@
+#include "imaging/ProcessResize.h"
+
+#include "imaging/BmpCodec.h"
+#include "imaging/FileOutput.h"
+#include "imaging/FileSize.h"
+#include "imaging/ImageError.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/PngCodec.h"
+#include "imaging/SmoothFit.h"
+#include "platform/PathText.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace vimbra {
+namespace {
+
+constexpr int kMaxUploadHeight = 9999;
+
+enum class SourceKind { Bmp, Jpeg, Png };
+
+struct Pass {
+    bool png = true;
+    int quality = 85;
+};
+
+int WidthLimit(ResizeWidth choice, int pictureWidth) {
+    switch (choice) {
+    case ResizeWidth::Max800:
+        return 800;
+    case ResizeWidth::Max1200:
+        return 1200;
+    case ResizeWidth::Max1600:
+        return 1600;
+    case ResizeWidth::Original:
+        break;
+    }
+    return pictureWidth;
+}
+
+// Decodes the source and encodes it into out, shrinking it when it is wider than the limit.
+void Encode(SourceKind kind, const std::string& sourcePath, ResizeWidth width, const Pass& pass,
+            FileOutput& out) {
+    const auto reader = OpenFileReader(sourcePath);
+    std::unique_ptr<RowSource> source;
+    int fullWidth = 0, fullHeight = 0;
+    switch (kind) {
+    case SourceKind::Bmp:
+        source = OpenBmp(*reader);
+        break;
+    case SourceKind::Png:
+        source = OpenPng(*reader);
+        break;
+    case SourceKind::Jpeg:
+        source = OpenJpeg(*reader, [&](int w, int h) {
+            fullWidth = w;
+            fullHeight = h;
+            const int limit = WidthLimit(width, w);
+            return limit < w ? SmoothFitSize(w, h, limit, kMaxUploadHeight).width : 0;
+        });
+        break;
+    }
+    if (kind != SourceKind::Jpeg) {
+        fullWidth = source->layout().width;
+        fullHeight = source->layout().height;
+    }
+    const int limit = WidthLimit(width, fullWidth);
+    std::unique_ptr<RowSource> scaled;
+    std::unique_ptr<RowSource> truecolour;
+    RowSource* rows = source.get();
+    if (limit < fullWidth) {
+        const FitSize size = SmoothFitSize(fullWidth, fullHeight, limit, kMaxUploadHeight);
+        scaled = std::make_unique<MitchellResampler>(*source, size.width, size.height);
+        rows = scaled.get();
+    } else if (!pass.png && rows->layout().indexed()) {
+        truecolour = std::make_unique<TruecolourRows>(*source);
+        rows = truecolour.get();
+    }
+    std::vector<std::uint8_t> row(rows->layout().rowBytes());
+    const int height = rows->layout().height;
+    if (pass.png) {
+        PngWriter writer(rows->layout(), out);
+        for (int y = 0; y < height; ++y) {
+            rows->readRow(row.data());
+            writer.writeRow(row.data());
+        }
+        writer.finish();
+    } else {
+        JpegWriter writer(rows->layout(), pass.quality, out);
+        for (int y = 0; y < height; ++y) {
+            rows->readRow(row.data());
+            writer.writeRow(row.data());
+        }
+        writer.finish();
+    }
+}
+
+QString FromUtf8(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+} // namespace
+
+std::int64_t ThresholdBytes(const QString& text, const QString& control) {
+    bool ok = false;
+    const int kb = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw ImageError("'" + text.toStdString() + "' is not a valid integer value (" +
+                         control.toStdString() + ")");
+    return std::int64_t{kb} * 1024;
+}
+
+QString PreparedBaseName(const QString& fileName) {
+    QString name = fileName.mid(fileName.lastIndexOf(kFolderSeparator) + 1);
+    for (const auto* ext : {".bmp", ".jpg", ".png"}) {
+        const int at = name.indexOf(QLatin1String(ext));
+        if (at >= 0)
+            name.remove(at, 4);
+    }
+    return name;
+}
+
+QString LowerExtension(const QString& fileName) {
+    const QString name = fileName.mid(fileName.lastIndexOf(kFolderSeparator) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+bool LiesInFolder(const QString& filePath, const QString& folder) {
+    const QString fileFolder = filePath.left(filePath.lastIndexOf(kFolderSeparator) + 1);
+    return EnsureTrailingBackslash(fileFolder).toLower() ==
+           EnsureTrailingBackslash(folder).toLower();
+}
+
+PictureResizer::PictureResizer(std::function<ResizeSettings()> settings, const Paths& paths,
+                               ResizeFeedback& feedback)
+    : settings_(std::move(settings)), paths_(paths), feedback_(feedback) {}
+
+QString PictureResizer::ProcessResize(const QString& fileName, bool deleteSource, bool force) {
+    const ResizeSettings s = settings_();
+
+    // 1. Thresholds: files that may go out as they are.
+    if (!force) {
+        const bool original = s.width == ResizeWidth::Original;
+        if (original && !s.qLower)
+            return fileName;
+        const std::int64_t size = FileSizeOf(fileName);
+        if (original && size < ThresholdBytes(s.qSize, QStringLiteral("QSize")))
+            return fileName;
+        if (!original && s.sizeResizeIf &&
+            size < ThresholdBytes(s.sizeResizeKB, QStringLiteral("SizeResizeKB")))
+            return fileName;
+    }
+
+    // 2. Type.
+    const QString ext = LowerExtension(fileName);
+    SourceKind kind;
+    if (ext == QLatin1String(".gif"))
+        return fileName;
+    if (ext == QLatin1String(".jpg"))
+        kind = SourceKind::Jpeg;
+    else if (ext == QLatin1String(".bmp"))
+        kind = SourceKind::Bmp;
+    else if (ext == QLatin1String(".png"))
+        kind = SourceKind::Png;
+    else {
+        feedback_.showMessage(QStringLiteral("wrong filename: ") + ext);
+        return {};
+    }
+
+    // 3. Where the prepared file goes.
+    const QString temp = EnsureTrailingBackslash(paths_.GetTempFolder());
+    if (temp.isEmpty())
+        throw ImageError(fileName.toStdString() + ": there is no private temporary folder");
+    const QString base = temp + PreparedBaseName(fileName);
+    const std::int64_t fallbackLimit =
+        s.qLower ? ThresholdBytes(s.qSize, QStringLiteral("QSize")) : -1;
+
+    // 4. Tell the user.
+    feedback_.setStatus(QStringLiteral("Optimizing image size for upload..."));
+    feedback_.processPendingEvents();
+
+    // 5.-7. Decode, shrink and encode, in at most two passes.
+    const std::string sourcePath = QFile::encodeName(fileName).toStdString();
+    Pass pass;
+    pass.png = s.quality == ResizeQuality::Png;
+    pass.quality = s.quality == ResizeQuality::Jpeg100 ? 100 : 85;
+    QString firstPath;
+    QString prepared;
+    for (;;) {
+        prepared = base + (pass.png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+        FileOutput out(QFile::encodeName(prepared).toStdString());
+        try {
+            Encode(kind, sourcePath, s.width, pass, out);
+        } catch (const EncodeError& e) {
+            feedback_.showMessage(FromUtf8(e));
+            if (!pass.png)
+                feedback_.setStatus(QStringLiteral("Error: ") + FromUtf8(e));
+            return {};
+        } catch (const DecodeError& e) {
+            if (kind != SourceKind::Jpeg)
+                throw;
+            feedback_.showMessage(FromUtf8(e));
+            return {};
+        }
+        const bool lastPass = !pass.png && pass.quality == 85;
+        if (lastPass || fallbackLimit < 0 ||
+            static_cast<std::int64_t>(out.size()) <= fallbackLimit) {
+            out.commit();
+            break;
+        }
+        // Too large: this file is given up (a file already at its name goes too) and a JPEG 85
+        // is made instead. The source is decoded again, so it must still be intact here.
+        if (firstPath.isEmpty())
+            firstPath = prepared;
+        pass.png = false;
+        pass.quality = 85;
+    }
+    if (!firstPath.isEmpty() && firstPath != prepared)
+        QFile::remove(firstPath);
+
+    // 8. Finish.
+    if (deleteSource && !SameFile(fileName, prepared))
+        QFile::remove(fileName);
+    feedback_.setStatus(QStringLiteral("image processed"));
+    return prepared;
+}
+
+} // namespace vimbra

@@ -1,0 +1,23 @@
+#pragma once
+#include "app/TVimbraMainForm.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A main window on the fake platform, with its application-data folder in a temporary folder.
+class MainFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        fp.paths->appData = home.path();
+        fp.paths->temp = home.filePath(QStringLiteral("tmp/"));
+    }
+    std::unique_ptr<vimbra::TVimbraMainForm> makeForm(bool extraInstance = false) {
+        return std::make_unique<vimbra::TVimbraMainForm>(fp.platform, hosts, extraInstance);
+    }
+    QTemporaryDir home;
+    vimbra::fake::FakePlatform fp;
+    vimbra::HostAddresses hosts;
+};

@@ -1,0 +1,64 @@
+#include "app/Startup.h"
+#include "app/TVimbraMainForm.h"
+#include "platform/fake/FakePlatform.h"
+#include "storage/settingswindow/SettingsWindow.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vimbra;
+
+namespace {
+struct StartupFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        fp.paths->appData = home.path();
+    }
+    QTemporaryDir home;
+    fake::FakePlatform fp;
+};
+} // namespace
+
+TEST_F(StartupFixture, CapturesFolderFollowsTheRestoredPreferences) {
+    struct Case {
+        const char* useCustom;
+        const char* folderEdit;
+        QString expected; // "<default>" for the folder below the application data
+    } cases[] = {
+        {nullptr, nullptr, QStringLiteral("<default>")},
+        {"true", nullptr, QStringLiteral("screenshot/")},
+        {"true", "/data/shots", QStringLiteral("/data/shots/")},
+        {"false", "/data/shots", QStringLiteral("<default>")},
+    };
+    const QString defaultFolder = home.path() + QStringLiteral("/Vimbra Uploader/Captures/");
+    for (const auto& k : cases) {
+        fp.preferences->values.clear();
+        if (k.useCustom) {
+            fp.preferences->values.insert(QStringLiteral("UseCustomFolder_Checked"),
+                                          QLatin1String(k.useCustom));
+            fp.preferences->values.insert(QStringLiteral("UseAppFolder_Checked"),
+                                          QLatin1String(k.useCustom) == QLatin1String("true")
+                                              ? QStringLiteral("false")
+                                              : QStringLiteral("true"));
+        }
+        if (k.folderEdit)
+            fp.preferences->values.insert(QStringLiteral("FolderEdit_Text"),
+                                          QLatin1String(k.folderEdit));
+        ProgramWindows w = StartProgram(fp.platform);
+        EXPECT_EQ(w.mainForm->state().CapturesFolder,
+                  k.expected == QLatin1String("<default>") ? defaultFolder : k.expected);
+    }
+}
+
+TEST_F(StartupFixture, SettingsButtonOpensTheSettingsWindowAndASecondCopyIsAnExtraInstance) {
+    fp.singleInstance->otherInstanceRunning = true;
+    ProgramWindows w = StartProgram(fp.platform);
+    EXPECT_TRUE(w.mainForm->isVisible());
+    EXPECT_TRUE(w.mainForm->state().ExtraInstanceFlag);
+    EXPECT_FALSE(w.settings->isVisible());
+    w.mainForm->controls().ButtonSettings->click();
+    EXPECT_TRUE(w.settings->isVisible());
+    EXPECT_EQ(w.settings->windowTitle(), QStringLiteral("Settings"));
+}

@@ -1,0 +1,47 @@
+# Helpers for end-to-end tests: a private X server with a window manager and a private home.
+# Source it; call start_xsession first. Everything started is stopped on exit.
+set -euo pipefail
+
+E2E_PIDS=()
+cleanup_xsession() {
+    local pid
+    for pid in "${E2E_PIDS[@]:-}"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    [ -n "${E2E_HOME:-}" ] && rm -rf "$E2E_HOME"
+}
+trap cleanup_xsession EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+start_xsession() {
+    E2E_HOME=$(mktemp -d)
+    export HOME="$E2E_HOME" XDG_CONFIG_HOME="$E2E_HOME/.config" XDG_DATA_HOME="$E2E_HOME/.local/share"
+    export XDG_RUNTIME_DIR="$E2E_HOME/run"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    local fifo="$E2E_HOME/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    local display
+    read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=":$display"
+    openbox >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    # The window manager is up once it owns the screen's manager selection.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "window manager did not start"
+}
+
+# wait_window TITLE-REGEX PID: prints the id of the process's window whose title matches.
+wait_window() {
+    timeout 20 xdotool search --sync --onlyvisible --pid "$2" --name "$1" | head -n 1
+}
