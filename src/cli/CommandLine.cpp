@@ -58,13 +58,22 @@ CommandLine ParseCommandLine(const QStringList& args) {
 
 QString UsageText() {
     return QStringLiteral(
-        "Usage: vimbra-upload --prepare-only [--force] FILE...\n"
+        "Usage: vimbra-upload [--host vimbra|korvel] [--direct|--no-direct] FILE...\n"
+        "       vimbra-upload --prepare-only [--force] FILE...\n"
         "\n"
-        "  --prepare-only  prepare each picture as the upload would (shrink and re-encode it\n"
-        "                  following the settings) and print the path of the file to use\n"
-        "  --force         re-encode whatever the file's size, as a capture does\n"
-        "  --help          show this text\n"
-        "  --version       show the version\n");
+        "Uploads each picture (prepared as the program prepares it) and prints its address on\n"
+        "a line of its own; messages go to stderr. Exit status: 0 all sent, 1 any failed,\n"
+        "2 bad usage.\n"
+        "\n"
+        "  --host vimbra|korvel  the image host for this run (default: the program's choice)\n"
+        "  --direct              print the picture's direct address\n"
+        "  --no-direct           print the picture's page address\n"
+        "  --prepare-only        prepare each picture as the upload would (shrink and\n"
+        "                        re-encode it following the settings) and print the path\n"
+        "                        of the file to use\n"
+        "  --force               re-encode whatever the file's size, as a capture does\n"
+        "  --help                show this text\n"
+        "  --version             show the version\n");
 }
 
 } // namespace vimbra::cli

@@ -1,6 +1,7 @@
 // vimbra-upload: the command-line side of Vimbra Uploader.
 #include "cli/CommandLine.h"
 #include "cli/PrepareCommand.h"
+#include "cli/UploadCommand.h"
 #include "platform/linux/LinuxPaths.h"
 #include "platform/linux/SettingsStore.h"
 #include "storage/Preferences.h"
@@ -28,15 +29,13 @@ int main(int argc, char** argv) {
             << vimbra::cli::UsageText();
         return 2;
     case CommandLine::Mode::Upload:
-        err << QStringLiteral(
-                   "vimbra-upload: upload is not available in this build; use --prepare-only")
-            << Qt::endl;
-        return 2;
     case CommandLine::Mode::Prepare:
         break;
     }
     const vimbra::SettingsStore store;
-    const vimbra::StoredPreferences prefs(store);
     const vimbra::LinuxPaths paths;
+    if (cl.mode == CommandLine::Mode::Upload)
+        return vimbra::cli::RunUpload(cl, store, paths, out, err);
+    const vimbra::StoredPreferences prefs(store);
     return vimbra::cli::RunPrepare(cl.files, cl.force, prefs, paths, out, err);
 }

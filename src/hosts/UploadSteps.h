@@ -1,0 +1,24 @@
+#pragma once
+// Steps both host routines share: fetching a page, sending the form, the failure paths.
+#include "hosts/Multipart.h"
+#include "hosts/UploadHosts.h"
+
+namespace vimbra::detail {
+
+inline const QString kDQ = QStringLiteral("\"");
+
+// Shows "Load Error" and gives false.
+bool LoadError(HostUploadContext& ctx);
+// The taskbar error state and "Send Error"; gives false.
+bool SendError(HostUploadContext& ctx);
+// GET of url with a fresh receive buffer; the answer as text. On failure "Load Error", false.
+bool GetPage(HostUploadContext& ctx, const QString& url, QString& text);
+// The sending part of a conversation: the status text, Cookie = CookieText, the body with the
+// picture, the progress bar and taskbar reset, then the POST to url with the given Referer. On
+// failure "Send Error" (taskbar error), false; a picture that cannot be read throws FileError.
+bool PostForm(HostUploadContext& ctx, MultipartForm& form, const QString& path,
+              const QString& referer, const QString& url, QString& answer);
+// The picture file's name without its folder, as sent.
+QByteArray FileNameOf(const QString& path);
+
+} // namespace vimbra::detail

@@ -1,0 +1,353 @@
+#include "net/HttpCli.h"
+
+#include "net/CurlHandles.h"
+#include "net/RequestBody.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace vimbra {
+
+namespace curl {
+void EnsureGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+} // namespace curl
+
+HttpCliSettings HttpCliSettings::Uploads() {
+    return {"Mozilla/5.0 (Windows; U; Windows NT 6.0; en-US; rv:1.9.0.3) Gecko/2008092417 "
+            "Firefox/3.0.3",
+            "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8", "en-us,en;q=0.5",
+            "keep-alive"};
+}
+
+HttpCliSettings HttpCliSettings::VersionCheck() {
+    return {"Mozilla/4.0 (compatible; ICS)",
+            "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*",
+            {},
+            {}};
+}
+
+// One request: the curl handles and what the transfer thread shares with the caller's thread.
+struct HttpCli::Job {
+    HttpCli* owner = nullptr;
+    RequestBody* body = nullptr;
+    std::uint64_t maxResponse = 0;
+    curl::Easy easy;
+    curl::Multi multi;
+    curl::Slist headers;
+    QByteArray url;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // Written by the transfer thread, read by the caller after join().
+    QByteArray received;
+    CURLcode result = CURLE_OK;
+    bool tooLarge = false;
+    bool readFailed = false;
+    std::atomic<bool> aborted{false};
+    // Caller's thread only.
+    bool finished = false;
+    std::thread thread;
+
+    ~Job() {
+        if (multi && easy)
+            curl_multi_remove_handle(multi.get(), easy.get());
+    }
+
+    void post(std::function<void()> call) {
+        QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection);
+    }
+    void run();
+};
+
+namespace {
+
+// libcurl callbacks; userdata is the Job.
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* userdata) {
+    auto* job = static_cast<HttpCli::Job*>(userdata);
+    const std::size_t n = size * count;
+    if (job->aborted.load())
+        return 0;
+    if (static_cast<std::uint64_t>(job->received.size()) + n > job->maxResponse) {
+        job->tooLarge = true;
+        return 0;
+    }
+    job->received.append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* userdata) {
+    auto* job = static_cast<HttpCli::Job*>(userdata);
+    const std::size_t n = size * count;
+    static constexpr char kSetCookie[] = "set-cookie:";
+    constexpr qsizetype kLen = sizeof(kSetCookie) - 1;
+    const QByteArray line(data, static_cast<qsizetype>(n));
+    if (line.size() > kLen && line.first(kLen).toLower() == kSetCookie) {
+        const QByteArray value = line.mid(kLen).trimmed();
+        HttpCli* owner = job->owner;
+        job->post([owner, value] {
+            if (owner->OnCookie)
+                owner->OnCookie(value);
+        });
+    }
+    return n;
+}
+
+std::size_t ReadRequestBody(char* buffer, std::size_t size, std::size_t count, void* userdata) {
+    auto* job = static_cast<HttpCli::Job*>(userdata);
+    if (job->aborted.load())
+        return CURL_READFUNC_ABORT;
+    const std::int64_t got = job->body->read(buffer, size * count);
+    if (got < 0) {
+        job->readFailed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    if (got > 0) {
+        HttpCli* owner = job->owner;
+        job->post([owner, got] {
+            if (owner->OnSendData)
+                owner->OnSendData(got);
+        });
+    }
+    return static_cast<std::size_t>(got);
+}
+
+int SeekRequestBody(void* userdata, curl_off_t offset, int origin) {
+    auto* job = static_cast<HttpCli::Job*>(userdata);
+    if (origin == SEEK_SET && offset == 0 && job->body->rewind())
+        return CURL_SEEKFUNC_OK;
+    return CURL_SEEKFUNC_CANTSEEK;
+}
+
+int TransferInfo(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<HttpCli::Job*>(userdata)->aborted.load() ? 1 : 0;
+}
+
+// A header value never carries a line break (a value from a page cannot add headers).
+QByteArray HeaderLine(const char* name, const QByteArray& value) {
+    QByteArray clean = value;
+    clean.replace('\r', QByteArray()).replace('\n', QByteArray()).replace('\0', QByteArray());
+    return QByteArray(name) + ": " + clean;
+}
+
+// Sets every option of a request; the name of the first option curl refused, or nullptr.
+class Options {
+public:
+    explicit Options(CURL* easy) : easy_(easy) {}
+    template <typename T> Options& set(CURLoption option, const char* name, T value) {
+        if (!failed_ && curl_easy_setopt(easy_, option, value) != CURLE_OK)
+            failed_ = name;
+        return *this;
+    }
+    const char* failed() const { return failed_; }
+
+private:
+    CURL* easy_;
+    const char* failed_ = nullptr;
+};
+
+#define VIMBRA_OPT(o) o, #o
+
+} // namespace
+
+void HttpCli::Job::run() {
+    int running = 1;
+    while (!aborted.load()) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    if (aborted.load()) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+    } else if (running == 0) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+            if (msg->msg == CURLMSG_DONE)
+                result = msg->data.result;
+        }
+    }
+    HttpCli* o = owner;
+    post([o] {
+        if (o->job_)
+            o->job_->finished = true;
+        if (o->loop_)
+            o->loop_->quit();
+    });
+}
+
+HttpCli::HttpCli(HttpCliSettings settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)) {}
+
+HttpCli::~HttpCli() {
+    if (job_) {
+        Abort();
+        if (job_->thread.joinable())
+            job_->thread.join();
+    }
+}
+
+bool HttpCli::Get(QByteArray& received) {
+    return perform(nullptr, received);
+}
+
+bool HttpCli::Post(RequestBody& body, QByteArray& received) {
+    return perform(&body, received);
+}
+
+void HttpCli::Abort() {
+    if (!job_)
+        return;
+    job_->aborted.store(true);
+    curl_multi_wakeup(job_->multi.get());
+}
+
+bool HttpCli::perform(RequestBody* body, QByteArray& received) {
+    received.clear();
+    status_ = 0;
+    error_.clear();
+    bodyReadFailed_ = false;
+    if (job_) {
+        error_ = QStringLiteral("another request is running");
+        return false;
+    }
+    if (url_.isEmpty()) {
+        error_ = QStringLiteral("no address");
+        return false;
+    }
+    curl::EnsureGlobalInit();
+
+    auto job = std::make_shared<Job>();
+    job->owner = this;
+    job->body = body;
+    job->maxResponse = maxResponse_;
+    job->url = url_;
+    job->easy.reset(curl_easy_init());
+    job->multi.reset(curl_multi_init());
+    if (!job->easy || !job->multi) {
+        error_ = QStringLiteral("cannot start a transfer");
+        return false;
+    }
+
+    bool listOk = curl::Append(job->headers, HeaderLine("User-Agent", settings_.agent).constData());
+    listOk =
+        listOk && curl::Append(job->headers, HeaderLine("Accept", settings_.accept).constData());
+    if (!settings_.acceptLanguage.isEmpty())
+        listOk = listOk &&
+                 curl::Append(job->headers,
+                              HeaderLine("Accept-Language", settings_.acceptLanguage).constData());
+    if (!settings_.connection.isEmpty())
+        listOk = listOk && curl::Append(job->headers,
+                                        HeaderLine("Connection", settings_.connection).constData());
+    if (!reference_.isEmpty())
+        listOk =
+            listOk && curl::Append(job->headers, HeaderLine("Referer", reference_).constData());
+    if (!cookie_.isEmpty())
+        listOk = listOk && curl::Append(job->headers, HeaderLine("Cookie", cookie_).constData());
+    if (body) {
+        listOk = listOk && curl::Append(job->headers,
+                                        HeaderLine("Content-Type", contentTypePost_).constData());
+        listOk = listOk && curl::Append(job->headers, "Expect:");
+    }
+    if (!listOk) {
+        error_ = QStringLiteral("out of memory");
+        return false;
+    }
+
+    CURL* e = job->easy.get();
+    Job* self = job.get();
+    Options opt(e);
+    opt.set(VIMBRA_OPT(CURLOPT_URL), job->url.constData())
+        .set(VIMBRA_OPT(CURLOPT_PROTOCOLS_STR), "http,https")
+        .set(VIMBRA_OPT(CURLOPT_REDIR_PROTOCOLS_STR), "http,https")
+        .set(VIMBRA_OPT(CURLOPT_HTTP_VERSION), static_cast<long>(CURL_HTTP_VERSION_1_0))
+        .set(VIMBRA_OPT(CURLOPT_FOLLOWLOCATION), 1L)
+        .set(VIMBRA_OPT(CURLOPT_MAXREDIRS), 5L)
+        .set(VIMBRA_OPT(CURLOPT_NOSIGNAL), 1L)
+        .set(VIMBRA_OPT(CURLOPT_PROXY), "")
+        .set(VIMBRA_OPT(CURLOPT_CONNECTTIMEOUT_MS), static_cast<long>(timeouts_.connect.count()))
+        .set(VIMBRA_OPT(CURLOPT_LOW_SPEED_LIMIT), timeouts_.stallBytesPerSecond)
+        .set(VIMBRA_OPT(CURLOPT_LOW_SPEED_TIME), static_cast<long>(timeouts_.stall.count()))
+        .set(VIMBRA_OPT(CURLOPT_MAXFILESIZE_LARGE), static_cast<curl_off_t>(maxResponse_))
+        .set(VIMBRA_OPT(CURLOPT_HTTPHEADER), job->headers.get())
+        .set(VIMBRA_OPT(CURLOPT_ERRORBUFFER), job->errorBuffer)
+        .set(VIMBRA_OPT(CURLOPT_WRITEFUNCTION), &WriteBody)
+        .set(VIMBRA_OPT(CURLOPT_WRITEDATA), static_cast<void*>(self))
+        .set(VIMBRA_OPT(CURLOPT_HEADERFUNCTION), &ReadHeader)
+        .set(VIMBRA_OPT(CURLOPT_HEADERDATA), static_cast<void*>(self))
+        .set(VIMBRA_OPT(CURLOPT_XFERINFOFUNCTION), &TransferInfo)
+        .set(VIMBRA_OPT(CURLOPT_XFERINFODATA), static_cast<void*>(self))
+        .set(VIMBRA_OPT(CURLOPT_NOPROGRESS), 0L);
+    if (body) {
+        opt.set(VIMBRA_OPT(CURLOPT_POST), 1L)
+            .set(VIMBRA_OPT(CURLOPT_POSTFIELDSIZE_LARGE), static_cast<curl_off_t>(body->size()))
+            .set(VIMBRA_OPT(CURLOPT_READFUNCTION), &ReadRequestBody)
+            .set(VIMBRA_OPT(CURLOPT_READDATA), static_cast<void*>(self))
+            .set(VIMBRA_OPT(CURLOPT_SEEKFUNCTION), &SeekRequestBody)
+            .set(VIMBRA_OPT(CURLOPT_SEEKDATA), static_cast<void*>(self))
+            .set(VIMBRA_OPT(CURLOPT_UPLOAD_BUFFERSIZE), 512L * 1024L);
+        body->rewind();
+    } else {
+        opt.set(VIMBRA_OPT(CURLOPT_HTTPGET), 1L);
+    }
+    if (opt.failed()) {
+        error_ = QStringLiteral("curl refused %1").arg(QLatin1String(opt.failed()));
+        return false;
+    }
+    if (curl_multi_add_handle(job->multi.get(), e) != CURLM_OK) {
+        error_ = QStringLiteral("cannot start a transfer");
+        return false;
+    }
+
+    QEventLoop loop;
+    job_ = job;
+    loop_ = &loop;
+    job->thread = std::thread([self] { self->run(); });
+    while (!job->finished)
+        loop.exec();
+    loop_ = nullptr;
+    job->thread.join();
+    job_.reset();
+
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    status_ = status;
+    if (job->aborted.load()) {
+        error_ = QStringLiteral("aborted");
+        return false;
+    }
+    if (job->readFailed) {
+        bodyReadFailed_ = true;
+        error_ = QStringLiteral("the request body could not be read");
+        return false;
+    }
+    if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
+        error_ = QStringLiteral("the answer is larger than %1 bytes").arg(maxResponse_);
+        return false;
+    }
+    if (job->result != CURLE_OK) {
+        error_ = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer
+                                                       : curl_easy_strerror(job->result));
+        return false;
+    }
+    if (status >= 400 && status != 401 && status != 407) {
+        error_ = QStringLiteral("HTTP status %1").arg(status);
+        return false;
+    }
+    received = std::move(job->received);
+    return true;
+}
+
+} // namespace vimbra

@@ -1,0 +1,111 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+
+namespace vimbra {
+
+class RequestBody;
+
+// The fixed settings of one client: what it sends as User-Agent, Accept, Accept-Language and
+// Connection (an empty value leaves the header out).
+struct HttpCliSettings {
+    QByteArray agent;
+    QByteArray accept;
+    QByteArray acceptLanguage;
+    QByteArray connection;
+
+    // HttpCli1, the upload client.
+    static HttpCliSettings Uploads();
+    // HttpCli2, the version-check client.
+    static HttpCliSettings VersionCheck();
+};
+
+// How long a dead or stalled peer may hold a request before it fails.
+struct HttpTimeouts {
+    std::chrono::milliseconds connect{30000};
+    // A transfer slower than stallBytesPerSecond for this long fails.
+    std::chrono::seconds stall{60};
+    long stallBytesPerSecond = 1;
+};
+
+// A blocking HTTP/1.0 client over libcurl. Get() and Post() return when the exchange is over;
+// meanwhile the caller's event loop keeps running (a nested QEventLoop), so timers, clicks and
+// Abort() are handled. The transfer itself runs on a worker thread; OnSendData and OnCookie are
+// delivered on the caller's thread, in order, before the request returns.
+//
+// A request fails on a connection error, on Abort(), on a final status of 400 or more other
+// than 401 and 407, on more than five redirects, on a redirect to anything but http or https,
+// on a response body over the size cap, and on a body that cannot be read.
+class HttpCli : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpCli(HttpCliSettings settings, QObject* parent = nullptr);
+    ~HttpCli() override;
+
+    // Per-request settings: they keep their values until set again.
+    void setURL(const QByteArray& url) { url_ = url; }
+    const QByteArray& URL() const { return url_; }
+    // Sent as Referer when not empty.
+    void setReference(const QByteArray& reference) { reference_ = reference; }
+    const QByteArray& Reference() const { return reference_; }
+    // Sent as Cookie when not empty.
+    void setCookie(const QByteArray& cookie) { cookie_ = cookie; }
+    const QByteArray& Cookie() const { return cookie_; }
+    // The Content-Type of a POST.
+    void setContentTypePost(const QByteArray& type) { contentTypePost_ = type; }
+    const QByteArray& ContentTypePost() const { return contentTypePost_; }
+
+    void setTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }
+    // The largest response body accepted; a larger one fails the request.
+    void setMaxResponseBytes(std::uint64_t bytes) { maxResponse_ = bytes; }
+    static constexpr std::uint64_t kDefaultMaxResponseBytes = 16u * 1024u * 1024u;
+
+    // GET URL(). received gets the body of the final response. True on success.
+    bool Get(QByteArray& received);
+    // POST body to URL() with ContentTypePost(). True on success.
+    bool Post(RequestBody& body, QByteArray& received);
+    // Ends the running request at once (it fails); does nothing when none runs.
+    void Abort();
+    bool busy() const { return job_ != nullptr; }
+
+    // About the last request: the final status code (0 when none was received), why it failed,
+    // and whether it failed because its body could not be read.
+    long statusCode() const { return status_; }
+    const QString& errorText() const { return error_; }
+    bool bodyReadFailed() const { return bodyReadFailed_; }
+
+    // Once for each piece of a POST body handed to the connection, with its length.
+    std::function<void(std::int64_t length)> OnSendData;
+    // Once for each Set-Cookie header of every response (redirects included), with its value.
+    std::function<void(const QByteArray& value)> OnCookie;
+
+    // One running request (defined in the .cpp file).
+    struct Job;
+
+private:
+    bool perform(RequestBody* body, QByteArray& received);
+
+    HttpCliSettings settings_;
+    QByteArray url_;
+    QByteArray reference_;
+    QByteArray cookie_;
+    QByteArray contentTypePost_ = "application/x-www-form-urlencoded";
+    HttpTimeouts timeouts_;
+    std::uint64_t maxResponse_ = kDefaultMaxResponseBytes;
+
+    std::shared_ptr<Job> job_;
+    QEventLoop* loop_ = nullptr;
+    long status_ = 0;
+    QString error_;
+    bool bodyReadFailed_ = false;
+};
+
+} // namespace vimbra
