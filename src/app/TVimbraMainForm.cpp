@@ -4,6 +4,7 @@
 #include "app/HoverStatus.h"
 #include "app/MainFormStorage.h"
 #include "app/PanelSizes.h"
+#include "app/VersionCheckPane.h"
 #include "app/log/UploadLogController.h"
 #include "controls/DesignFont.h"
 #include "controls/NImgButton.h"
@@ -107,6 +108,7 @@ void TVimbraMainForm::FormCreate() {
     state_.PickedWindow = 0;
     state_.CropCapturePath.clear();
     state_.TaskbarProgressAvailable = platform_.taskbar->available();
+    versionCheck_ = new VersionCheckPane(this, c_.Button1, c_.Label3, platform_, hosts_);
     Timer1.start();
 }
 
@@ -128,12 +130,15 @@ void TVimbraMainForm::Timer1Timer() {
     }
     ++firstTickRuns_;
     platform_.windows->bringToFront(this);
-    if (preferences_ != nullptr && preferences_->isChecked(QStringLiteral("OptCheckNewVersion")) &&
-        CheckVersion)
+    if (preferences_ != nullptr && preferences_->isChecked(QStringLiteral("OptCheckNewVersion")))
         CheckVersion();
     if (HandOffCommandLine && HandOffCommandLine())
         ContinueUploadsTimer.start();
     Q_EMIT firstTickDone();
+}
+
+void TVimbraMainForm::CheckVersion() {
+    versionCheck_->CheckVersion();
 }
 
 void TVimbraMainForm::Exit1Click() {

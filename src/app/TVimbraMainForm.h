@@ -13,6 +13,7 @@ struct Platform;
 class HoverStatus;
 class Preferences;
 class UploadLogController;
+class VersionCheckPane;
 
 // The main window: holds every control and the shared application state. Behaviour of its own
 // is start-up (FormCreate, the first tick), the capture-button availability, the hover hints of
@@ -29,12 +30,14 @@ public:
     const AppState& state() const { return state_; }
     const HostAddresses& hosts() const { return hosts_; }
     UploadLogController& uploadLog() { return *uploadLog_; }
+    VersionCheckPane& versionCheck() { return *versionCheck_; }
 
     // The live preferences (the settings window's controls); set during start-up.
     void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
 
+    // Asks the maker's endpoint for a newer version (Button1 and the first tick).
+    void CheckVersion();
     // Work of the first tick that other parts of the program provide.
-    std::function<void()> CheckVersion;       // version check, runs to completion
     std::function<bool()> HandOffCommandLine; // queues the command-line files; true if any
     // Windows of their own that the side buttons open.
     std::function<void()> ButtonSettingsClick;
@@ -80,6 +83,7 @@ private:
     MainFormControls c_;
     HoverStatus* hover_ = nullptr;
     UploadLogController* uploadLog_ = nullptr;
+    VersionCheckPane* versionCheck_ = nullptr;
     const Preferences* preferences_ = nullptr;
     bool restored_ = false;
     bool saved_ = false;

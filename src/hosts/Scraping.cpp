@@ -71,13 +71,4 @@ QString TakeUpTo(const QString& text, const QString& marker, bool* found) {
     return p < 0 ? QString() : text.left(p);
 }
 
-QString AsciiLower(const QString& text) {
-    QString lower = text;
-    for (QChar& c : lower) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lower;
-}
-
 } // namespace vimbra

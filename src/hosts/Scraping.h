@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/AsciiText.h"
 // Reading host answers: the response-as-text rule and the scraping helpers. Pages are read by
 // fixed markers, never by a parser; positions count from 1 and a missing marker is at 0.
 #include <QByteArray>
@@ -22,7 +23,5 @@ bool CutThrough(QString& text, const QString& marker);
 // The text from its start up to, not including, the first occurrence of marker; nullopt-like
 // empty result with found=false when the marker is absent.
 QString TakeUpTo(const QString& text, const QString& marker, bool* found = nullptr);
-// Lower-cases A-Z only, so that positions in the copy are positions in the original.
-QString AsciiLower(const QString& text);
 
 } // namespace vimbra

@@ -9,11 +9,6 @@ namespace vimbra {
 
 namespace {
 
-QChar asciiLowerChar(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + (u'a' - u'A'))) : c;
-}
-
 // True when no proper prefix of `p` is also its suffix. Deleting one occurrence of such a part
 // can never overlap another, so every order of deletions ends in the same text.
 bool hasNoBorder(const QString& p) {
@@ -152,13 +147,6 @@ void SplitChildren(const QString& s, QStringList& out) {
 
 } // namespace
 
-QString AsciiLower(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        c = asciiLowerChar(c);
-    return out;
-}
-
 bool ContainsText(const QString& part, const QString& text) {
     if (part.isEmpty())
         return false;
@@ -169,7 +157,7 @@ void RemoveAll(QString& text, const QString& part, bool ignoreCase) {
     if (part.isEmpty() || text.size() < part.size())
         return;
     const QString p = ignoreCase ? AsciiLower(part) : part;
-    const auto fold = [ignoreCase](QChar c) { return ignoreCase ? asciiLowerChar(c) : c; };
+    const auto fold = [ignoreCase](QChar c) { return ignoreCase ? AsciiLowerChar(c) : c; };
     const qsizetype m = p.size();
 
     if (hasNoBorder(p)) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/AsciiText.h"
 // A small reader for line-oriented, XML-like text: a flat run of records, each an element of one
 // name holding child elements whose content is text on the child's own line. It is not a general
 // XML parser (no attributes, nesting, entities or escaping) and it only reads.
@@ -58,7 +59,6 @@ private:
 };
 
 // Text helpers of the reader, exposed for tests. Only the letters A to Z change case anywhere.
-QString AsciiLower(const QString& text);
 // Is `part` inside `text`, ignoring the case of A to Z.
 bool ContainsText(const QString& part, const QString& text);
 // Deletes every occurrence of `part`, repeatedly, until none is left.

@@ -1,8 +1,10 @@
 #include "MainFormFixture.h"
 
+#include "HostEmulator.h"
 #include "app/log/UploadLogController.h"
 #include "controls/NImgButton.h"
 #include "controls/ProgressBarVista.h"
+#include "platform/fake/FakePlatform.h"
 #include "storage/Preferences.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -126,14 +129,32 @@ struct TickedPreferences final : Preferences {
     }
     QString text(const QString&) const override { return {}; }
 };
+
+// The version endpoint on loopback, answering that version 2.16 is out.
+struct NewerVersionOnLoopback {
+    explicit NewerVersionOnLoopback(HostAddresses& hosts) : emulator(Options()) {
+        EXPECT_GT(emulator.start(0), 0);
+        for (const auto& [key, value] : emulator.configValues())
+            store.setValue(QString::fromStdString(key), QString::fromStdString(value));
+        hosts = HostAddresses::Load(store);
+    }
+    static hostemu::Options Options() {
+        hostemu::Options o;
+        o.versionAnswer = "VimbraUploader\r\n216\r\n";
+        return o;
+    }
+    hostemu::HostEmulator emulator;
+    fake::MemoryPreferenceStore store;
+};
 } // namespace
 
-TEST_F(MainFormFixture, FirstTickWaitsForTheVisibleWindowAndRunsOnce) {
+TEST_F(MainFormFixture, FirstTickWaitsForTheVisibleWindowChecksTheVersionAndRunsOnce) {
+    NewerVersionOnLoopback endpoint(hosts);
+    fp.dialogs->confirmAnswers = {false}; // "New version found! Download?" -> No
     auto form = makeForm();
     TickedPreferences prefs;
     form->setPreferences(&prefs);
-    int versionChecks = 0, handOffs = 0;
-    form->CheckVersion = [&] { ++versionChecks; };
+    int handOffs = 0;
     form->HandOffCommandLine = [&] {
         ++handOffs;
         return true;
@@ -148,9 +169,12 @@ TEST_F(MainFormFixture, FirstTickWaitsForTheVisibleWindowAndRunsOnce) {
     EXPECT_TRUE(form->Timer1.isActive());
 
     form->show();
-    ASSERT_TRUE(done.wait(3000));
+    ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(form->firstTickRuns(), 1);
-    EXPECT_EQ(versionChecks, 1);
+    ASSERT_EQ(fp.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fp.dialogs->shown[0].text, QStringLiteral("New version found! Download?"));
+    EXPECT_TRUE(fp.shell->openedUrls.isEmpty());
+    EXPECT_TRUE(form->controls().Button1->isEnabled());
     EXPECT_EQ(handOffs, 1);
     EXPECT_EQ(fp.windows->bringToFrontCalls, 1);
     EXPECT_TRUE(form->ContinueUploadsTimer.isActive());
@@ -158,18 +182,29 @@ TEST_F(MainFormFixture, FirstTickWaitsForTheVisibleWindowAndRunsOnce) {
 }
 
 TEST_F(MainFormFixture, FirstTickSkipsTheVersionCheckWhenNotWanted) {
+    NewerVersionOnLoopback endpoint(hosts);
     auto form = makeForm();
     TickedPreferences prefs;
     prefs.checkVersion = false;
     form->setPreferences(&prefs);
-    int versionChecks = 0;
-    form->CheckVersion = [&] { ++versionChecks; };
     form->HandOffCommandLine = [] { return false; };
     QSignalSpy done(form.get(), &TVimbraMainForm::firstTickDone);
     form->show();
     ASSERT_TRUE(done.wait(3000));
-    EXPECT_EQ(versionChecks, 0);
+    EXPECT_TRUE(fp.dialogs->shown.empty());
+    EXPECT_TRUE(endpoint.emulator.requests().empty());
     EXPECT_FALSE(form->ContinueUploadsTimer.isActive());
+}
+
+TEST_F(MainFormFixture, AcceptingTheNewVersionOpensTheDownloadPageAndEnds) {
+    NewerVersionOnLoopback endpoint(hosts);
+    fp.dialogs->confirmAnswers = {true};
+    auto form = makeForm();
+    form->show();
+    QSignalSpy closed(form.get(), &QObject::destroyed);
+    form->controls().Button1->click();
+    EXPECT_EQ(fp.shell->openedUrls, QStringList{hosts.downloadPage});
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
 }
 
 TEST_F(MainFormFixture, FlatButtonHintGoesToTheStatusBarWhileHovered) {
