@@ -49,7 +49,7 @@ struct MainFormControls {
     TClickLabel* Image2 = nullptr;
     QPushButton* Button1 = nullptr; // "Check for new version"
     QLabel* Label3 = nullptr;
-    QLabel* Label2 = nullptr; // "by " + the maker's address
+    TClickLabel* Label2 = nullptr; // "by " + the maker's address
     // Logs
     TNImgButton* MNImgButton1 = nullptr; // show/hide logs
     QLabel* Label6 = nullptr;

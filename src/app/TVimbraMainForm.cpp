@@ -6,12 +6,14 @@
 #include "app/PanelSizes.h"
 #include "app/VersionCheckPane.h"
 #include "app/log/UploadLogController.h"
+#include "controls/ClickLabel.h"
 #include "controls/DesignFont.h"
 #include "controls/NImgButton.h"
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
+#include "platform/ShellOpen.h"
 #include "platform/TaskbarProgress.h"
 #include "platform/WindowSystem.h"
 #include "storage/Preferences.h"
@@ -60,6 +62,16 @@ TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool e
         if (ButtonSettingsClick)
             ButtonSettingsClick();
     });
+    connect(c_.ButtonOpenFolder, &QToolButton::clicked, this,
+            [this] { platform_.shell->openPath(state_.CapturesFolder); });
+    connect(c_.ButtonCopyImage, &QToolButton::clicked, this, [this] {
+        if (!state_.LastPictureClip.isNull())
+            platform_.clipboard->setImage(state_.LastPictureClip);
+    });
+    connect(c_.Image2, &TClickLabel::clicked, this,
+            [this] { platform_.shell->openUrl(hosts_.donationPage()); });
+    connect(c_.Label2, &TClickLabel::clicked, this,
+            [this] { platform_.shell->openUrl(hosts_.makerHomePage()); });
     connect(c_.ButtonAbout, &QToolButton::clicked, this, [this] {
         if (ButtonAboutClick)
             ButtonAboutClick();

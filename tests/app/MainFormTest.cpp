@@ -2,6 +2,7 @@
 
 #include "HostEmulator.h"
 #include "app/log/UploadLogController.h"
+#include "controls/ClickLabel.h"
 #include "controls/NImgButton.h"
 #include "controls/ProgressBarVista.h"
 #include "platform/fake/FakePlatform.h"
@@ -288,4 +289,18 @@ TEST_F(MainFormFixture, ExtraInstanceNeitherReadsNorWritesTheLogFile) {
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), stored);
+}
+
+TEST_F(MainFormFixture, SideButtonsAndLinksReachTheDesktop) {
+    auto form = makeForm();
+    const auto& c = form->controls();
+    c.ButtonOpenFolder->click();
+    EXPECT_EQ(fp.shell->openedPaths, QStringList{form->state().CapturesFolder});
+    QTest::mouseClick(c.Label2, Qt::LeftButton);
+    QTest::mouseClick(c.Image2, Qt::LeftButton);
+    EXPECT_EQ(fp.shell->openedUrls, QStringList({hosts.makerHomePage(), hosts.donationPage()}));
+    form->state().LastPictureClip = QImage(3, 2, QImage::Format_RGB32);
+    c.ButtonCopyImage->setEnabled(true);
+    c.ButtonCopyImage->click();
+    EXPECT_EQ(fp.clipboard->image().size(), QSize(3, 2));
 }
