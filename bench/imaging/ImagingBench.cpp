@@ -18,7 +18,8 @@ vimbra::Bitmap Picture(int width, int height) {
 }
 
 void BM_MemcpyBaseline(benchmark::State& state) {
-    const vimbra::Bitmap src = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const vimbra::Bitmap src =
+        Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::vector<std::uint8_t> dst(src.pixels.size());
     for (auto _ : state) {
         std::memcpy(dst.data(), src.pixels.data(), src.pixels.size());
@@ -41,7 +42,8 @@ BENCHMARK(BM_LightenBitmap)->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
 // Source width, height and target width.
 void BM_SmoothFit(benchmark::State& state) {
-    const vimbra::Bitmap src = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const vimbra::Bitmap src =
+        Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(vimbra::SmoothFit(src, static_cast<int>(state.range(2)), 9999));
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));

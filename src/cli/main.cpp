@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         out << vimbra::cli::UsageText();
         return 0;
     case CommandLine::Mode::Version:
-        out << QStringLiteral("vimbra-upload 2.15") << Qt::endl;
+        out << QStringLiteral("vimbra-upload " VIMBRA_VERSION) << Qt::endl;
         return 0;
     case CommandLine::Mode::Usage:
         err << QStringLiteral("vimbra-upload: ") << cl.error << Qt::endl

@@ -32,7 +32,8 @@ void LightenBySse2(std::uint8_t* p, std::size_t n, std::int32_t amount) {
     const __m128i a = _mm_set1_epi16(static_cast<short>(amount));
     auto half = [&](__m128i c) {
         const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(all, c), a);
-        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        const __m128i q =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
         return _mm_add_epi16(c, q);
     };
     std::size_t i = 0;

@@ -89,8 +89,8 @@ void ParallelDeflate::submit(bool last) {
                                                        strategy, last] {
         Done done;
         done.bytes = DeflateBlock(input, dictionary, level, strategy, last);
-        done.adler = static_cast<std::uint32_t>(
-            adler32(1, input.data(), static_cast<uInt>(input.size())));
+        done.adler =
+            static_cast<std::uint32_t>(adler32(1, input.data(), static_cast<uInt>(input.size())));
         done.length = input.size();
         return done;
     }));
@@ -114,10 +114,9 @@ void ParallelDeflate::finish() {
     submit(true);
     while (!running_.empty())
         emitOldest();
-    const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler_ >> 24),
-                                     static_cast<std::uint8_t>(adler_ >> 16),
-                                     static_cast<std::uint8_t>(adler_ >> 8),
-                                     static_cast<std::uint8_t>(adler_)};
+    const std::uint8_t trailer[4] = {
+        static_cast<std::uint8_t>(adler_ >> 24), static_cast<std::uint8_t>(adler_ >> 16),
+        static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
     sink_(trailer, 4);
 }
 

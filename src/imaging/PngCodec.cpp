@@ -128,7 +128,19 @@ public:
         st_.info = png_create_info_struct(st_.png);
         if (st_.info == nullptr)
             throw ImageError(reader_.name() + ": out of memory");
+        checkChunkLengths();
         png_set_read_fn(st_.png, &st_, ReadData);
+        // Nothing of the ancillary chunks is used: libpng skips them without reading them into
+        // memory (a text chunk claims up to 2 GB, a compressed one may inflate without end).
+        static const png_byte kIgnored[] = {
+            'b', 'K', 'G', 'D', 0, 'c', 'H', 'R', 'M', 0, 'e', 'X', 'I', 'f', 0,
+            'g', 'A', 'M', 'A', 0, 'h', 'I', 'S', 'T', 0, 'i', 'C', 'C', 'P', 0,
+            'i', 'T', 'X', 't', 0, 'o', 'F', 'F', 's', 0, 'p', 'C', 'A', 'L', 0,
+            'p', 'H', 'Y', 's', 0, 's', 'B', 'I', 'T', 0, 's', 'C', 'A', 'L', 0,
+            's', 'P', 'L', 'T', 0, 's', 'R', 'G', 'B', 0, 't', 'E', 'X', 't', 0,
+            't', 'I', 'M', 'E', 0, 't', 'R', 'N', 'S', 0, 'z', 'T', 'X', 't', 0};
+        png_set_keep_unknown_chunks(st_.png, PNG_HANDLE_CHUNK_NEVER, kIgnored,
+                                    static_cast<int>(sizeof kIgnored / 5));
         png_set_user_limits(st_.png, kMaxPictureSide, kMaxPictureSide);
         png_set_chunk_malloc_max(st_.png, 8u << 20);
         open();
@@ -157,6 +169,27 @@ private:
         if (st_.io.ioFailed)
             throw ImageError(st_.io.ioMessage);
         throw DecodeError(reader_.name() + ": not a valid PNG picture (" + st_.io.message + ")");
+    }
+
+    // Every chunk up to IEND must lie inside the file; libpng would otherwise believe a length of
+    // up to 2 GB and allocate for it.
+    void checkChunkLengths() const {
+        const std::uint64_t size = reader_.size();
+        std::uint64_t at = 8;
+        while (at + 8 <= size) {
+            std::uint8_t head[8];
+            reader_.readAt(at, head, 8);
+            const std::uint64_t length = std::uint64_t{head[0]} << 24 |
+                                         std::uint64_t{head[1]} << 16 |
+                                         std::uint64_t{head[2]} << 8 | head[3];
+            if (at + 12 + length > size)
+                throw DecodeError(reader_.name() + ": not a valid PNG picture (a chunk of " +
+                                  std::to_string(length) + " bytes lies outside the file)");
+            if (std::memcmp(head + 4, "IEND", 4) == 0)
+                return;
+            at += 12 + length;
+        }
+        throw DecodeError(reader_.name() + ": not a valid PNG picture (the file is cut short)");
     }
 
     void checkIndices(const std::uint8_t* row) const {
@@ -351,8 +384,9 @@ PngWriter::PngWriter(const PixelLayout& layout, FileOutput& out)
     st.depth = st.indexed ? layout.bitsPerPixel : 8;
     st.bytesPerPixel = st.indexed ? 1 : 3;
     const std::size_t rowBytes =
-        st.indexed ? (static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(st.depth) + 7) / 8
-                   : static_cast<std::size_t>(layout.width) * 3;
+        st.indexed
+            ? (static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(st.depth) + 7) / 8
+            : static_cast<std::size_t>(layout.width) * 3;
     st.packed.resize(rowBytes);
     st.filtered.resize(rowBytes + 1);
     st.deflate = std::make_unique<ParallelDeflate>(

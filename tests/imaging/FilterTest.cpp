@@ -153,7 +153,8 @@ TEST(LightenBitmap, MovesEveryByteTowardWhite) {
             all.pixels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x / 3);
         LightenBitmap(all, amount);
         for (int x = 0; x < 256 * 3; ++x)
-            ASSERT_EQ(all.pixels[static_cast<std::size_t>(x)], ClampByte(x / 3 + amount * (255 - x / 3) / 255))
+            ASSERT_EQ(all.pixels[static_cast<std::size_t>(x)],
+                      ClampByte(x / 3 + amount * (255 - x / 3) / 255))
                 << "amount " << amount << ", byte " << x / 3;
     }
 

@@ -142,7 +142,8 @@ TEST_F(PngWriterTest, LargePicturesAreOneLevel7StreamMadeOfBlocks) {
     for (std::size_t at = 0; at < raw.size(); at += block) {
         const Bytes part(raw.begin() + static_cast<long>(at),
                          raw.begin() + static_cast<long>(std::min(raw.size(), at + block)));
-        const Bytes dictionary(raw.begin() + static_cast<long>(at - std::min<std::size_t>(at, 32768)),
+        const Bytes dictionary(raw.begin() +
+                                   static_cast<long>(at - std::min<std::size_t>(at, 32768)),
                                raw.begin() + static_cast<long>(at));
         const Bytes z = ParallelDeflate::DeflateBlock(part, dictionary, 7, Z_FILTERED,
                                                       at + block >= raw.size());
@@ -321,6 +322,15 @@ TEST_F(Files, DamagedPngAndJpegFilesAreRefused) {
         {"PNG cut after the header", false, cut(png, 40), "not a valid PNG picture"},
         {"PNG with a damaged data chunk", false,
          poke(png, png.size() / 2, png[png.size() / 2] ^ 0x55), "IDAT"},
+        {"PNG text chunk claiming 1 GB", false,
+         [&] {
+             Bytes b(png.begin(), png.begin() + 33); // signature and header
+             const Bytes text = {0x40, 0, 0, 0, 't', 'E', 'X', 't', 'a', 0, 'b'};
+             b.insert(b.end(), text.begin(), text.end());
+             b.insert(b.end(), png.begin() + 33, png.end());
+             return b;
+         }(),
+         "lies outside the file"},
         {"PNG signature", false, poke(png, 1, 'X'), "not a valid PNG picture"},
         {"PNG of width 0", false, pngSize(0, 64), "not a valid PNG picture"},
         {"PNG of 40000 pixels across", false, pngSize(40000, 64), "not a valid PNG picture"},
