@@ -23,7 +23,7 @@ ls -l photo.jpg screen.bmp
 
 # Preferences for one case: the width radio button and the quality radio button; no fallback.
 prefs() {
-    cat > cfg/VimbraUploader/VimbraUploader.ini <<CONF
+    cat > cfg/VimbraUploader/VimbraUploader.conf <<CONF
 [General]
 SizeOriginal_Checked=$([ "$1" = SizeOriginal ] && echo true || echo false)
 Size800_Checked=false
