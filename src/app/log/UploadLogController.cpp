@@ -247,13 +247,15 @@ QSize UploadLogController::MNImgButton1Click(QSize clientSize, int filesListWidt
 }
 
 bool UploadLogController::eventFilter(QObject* watched, QEvent* event) {
-    if (listView1_ && watched == listView1_ && event->type() == QEvent::KeyPress &&
+    // The event type is tested first: while the list is being destroyed it still sends events,
+    // and it must not be looked at as a list then.
+    if (event->type() == QEvent::KeyPress && listView1_ && watched == listView1_ &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         Deleteselected1Click();
         return true;
     }
-    if (listView1_ && watched == listView1_->viewport() &&
-        event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && listView1_ &&
+        watched == listView1_->viewport()) {
         ListView1DblClick();
         return true;
     }
