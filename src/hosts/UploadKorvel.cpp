@@ -20,11 +20,8 @@ const QString kScheme = QStringLiteral("http://");
 
 bool UploadToKorvel(HostUploadContext& ctx, const QString& path) {
     HostWindow& w = ctx.window;
-    w.setCookieText({});
-    w.setStatusText(QStringLiteral("Contacting ") + ctx.hosts.korvelDomain() +
-                    QStringLiteral("..."));
     QString home;
-    if (!detail::GetPage(ctx, ctx.hosts.korvelHome, home))
+    if (!detail::OpenConversation(ctx, ctx.hosts.korvelDomain(), ctx.hosts.korvelHome, home))
         return false;
 
     const QString referer = ctx.hosts.korvelHome + QStringLiteral("/");

@@ -32,6 +32,13 @@ bool GetPage(HostUploadContext& ctx, const QString& url, QString& text) {
     return true;
 }
 
+bool OpenConversation(HostUploadContext& ctx, const QString& domain, const QString& homeUrl,
+                      QString& page) {
+    ctx.window.setCookieText({});
+    ctx.window.setStatusText(QStringLiteral("Contacting ") + domain + QStringLiteral("..."));
+    return GetPage(ctx, homeUrl, page);
+}
+
 QByteArray FileNameOf(const QString& path) {
     return QFileInfo(path).fileName().toUtf8();
 }

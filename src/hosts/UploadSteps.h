@@ -13,6 +13,10 @@ bool LoadError(HostUploadContext& ctx);
 bool SendError(HostUploadContext& ctx);
 // GET of url with a fresh receive buffer; the answer as text. On failure "Load Error", false.
 bool GetPage(HostUploadContext& ctx, const QString& url, QString& text);
+// The opening of a conversation: CookieText emptied, "Contacting <domain>..." shown, then the
+// host's home page fetched (GetPage).
+bool OpenConversation(HostUploadContext& ctx, const QString& domain, const QString& homeUrl,
+                      QString& page);
 // The sending part of a conversation: the status text, Cookie = CookieText, the body with the
 // picture, the progress bar and taskbar reset, then the POST to url with the given Referer. On
 // failure "Send Error" (taskbar error), false; a picture that cannot be read throws FileError.

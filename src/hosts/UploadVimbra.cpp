@@ -31,12 +31,8 @@ void DeletePast(QString& text, qsizetype p, qsizetype markerLength, qsizetype af
 
 bool UploadToVimbra(HostUploadContext& ctx, const QString& path) {
     HostWindow& w = ctx.window;
-    w.setCookieText({});
-    w.setStatusText(QStringLiteral("Contacting ") + ctx.hosts.vimbraDomain() +
-                    QStringLiteral("..."));
-
     QString page;
-    if (!detail::GetPage(ctx, ctx.hosts.vimbraHome, page))
+    if (!detail::OpenConversation(ctx, ctx.hosts.vimbraDomain(), ctx.hosts.vimbraHome, page))
         return false;
     // A page without the form, its target or the two hidden inputs cannot be used: treated as
     // a failed load rather than scraping values from the wrong place.
