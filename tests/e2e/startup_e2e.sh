@@ -40,8 +40,8 @@ E2E_PIDS+=($third)
 win=$(wait_window 'Uploader' "$third") || fail "third start shows no window"
 [ "$(head -n 1 "$lock")" = "$third" ] || fail "the stale lock was not taken over"
 
-# Closing the window writes the main window's values.
-xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+# Closing the window (the window manager's close request) writes the main window's values.
+wmctrl -i -c "$win"
 timeout 20 tail --pid="$third" -f /dev/null || fail "program did not end on close"
 conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
 grep -q '^ModeBox_ItemIndex=2$' "$conf" || fail "ModeBox_ItemIndex not written: $(cat "$conf" 2>&1)"
