@@ -63,6 +63,9 @@ ProgramWindows StartProgram(Platform& platform) {
     for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(about),
                             static_cast<QWidget*>(settings)})
         SetHintTime(window);
+    // Closing the main window ends the program, whatever companion window is still open.
+    about->setAttribute(Qt::WA_QuitOnClose, false);
+    settings->setAttribute(Qt::WA_QuitOnClose, false);
     main.show();
     return w;
 }

@@ -13,7 +13,12 @@ protected:
         ASSERT_TRUE(home.isValid());
         fp.paths->appData = home.path();
         fp.paths->temp = home.filePath(QStringLiteral("tmp/"));
+        // Nothing a test starts may leave the machine: a version check that is not pointed at
+        // an emulator meets a closed port on loopback.
+        hosts.versionCheck = kClosedLoopback;
     }
+    static inline const QString kClosedLoopback =
+        QStringLiteral("http://127.0.0.1:9/apps/versioncheck.php?app=VimbraUploader");
     std::unique_ptr<vimbra::TVimbraMainForm> makeForm(bool extraInstance = false) {
         return std::make_unique<vimbra::TVimbraMainForm>(fp.platform, hosts, extraInstance);
     }

@@ -15,6 +15,10 @@ struct StartupFixture : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         fp.paths->appData = home.path();
+        // Nothing a test starts may leave the machine (the first tick checks the version).
+        fp.preferences->values.insert(
+            QStringLiteral("Hosts/VersionCheck"),
+            QStringLiteral("http://127.0.0.1:9/apps/versioncheck.php?app=VimbraUploader"));
     }
     QTemporaryDir home;
     fake::FakePlatform fp;
@@ -34,7 +38,9 @@ TEST_F(StartupFixture, CapturesFolderFollowsTheRestoredPreferences) {
     };
     const QString defaultFolder = home.path() + QStringLiteral("/Vimbra Uploader/Captures/");
     for (const auto& k : cases) {
-        fp.preferences->values.clear();
+        for (const auto& k2 :
+             {"UseCustomFolder_Checked", "UseAppFolder_Checked", "FolderEdit_Text"})
+            fp.preferences->values.remove(QLatin1String(k2));
         if (k.useCustom) {
             fp.preferences->values.insert(QStringLiteral("UseCustomFolder_Checked"),
                                           QLatin1String(k.useCustom));

@@ -5,6 +5,11 @@ source "$(dirname "$0")/xsession.sh"
 bin="$1/vimbra-uploader"
 shot="${2:-}"
 start_xsession
+start_hostemu "$1"
+# Only the version check (made at every start) goes to the emulator; the host addresses keep
+# their example domains, which the title names. No upload happens here.
+sed -i '/^\(VimbraHome\|VimbraView\|KorvelHome\|KorvelUpload\|DownloadPage\)=/d' \
+    "$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
 
 title='vimbra.example Uploader v2.15 by makerworks.example'
 lock="$XDG_RUNTIME_DIR/VimbraUploader.lock"
@@ -40,7 +45,12 @@ E2E_PIDS+=($third)
 win=$(wait_window 'Uploader' "$third") || fail "third start shows no window"
 [ "$(head -n 1 "$lock")" = "$third" ] || fail "the stale lock was not taken over"
 
-# Closing the window (the window manager's close request) writes the main window's values.
+# The settings button opens the settings window beside the main window.
+xdotool mousemove --window "$win" 461 152 click 1
+wait_window '^Settings$' "$third" >/dev/null || fail "the settings button opened no settings window"
+
+# Closing the main window (the window manager's close request) ends the program, although the
+# settings window is still open, and writes the main window's values.
 wmctrl -i -c "$win"
 timeout 20 tail --pid="$third" -f /dev/null || fail "program did not end on close"
 conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
