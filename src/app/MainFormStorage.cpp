@@ -9,8 +9,6 @@ const QString kHost = QStringLiteral("ComboBox1_ItemIndex");
 const QString kDirect = QStringLiteral("directlink_Checked");
 const QString kHintTag = QStringLiteral("PopupMenu2_Tag");
 const QString kMode = QStringLiteral("ModeBox_ItemIndex");
-const QString kLeft = QStringLiteral("VimbraMainForm_Left");
-const QString kTop = QStringLiteral("VimbraMainForm_Top");
 
 void TakeIndex(const PreferenceStore& store, const QString& key, int count, int& field) {
     if (const auto v = store.intValue(key); v && *v >= 0 && *v < count)
@@ -26,10 +24,6 @@ MainFormValues LoadMainFormValues(const PreferenceStore& store) {
         v.directlink_Checked = *d;
     if (const auto t = store.intValue(kHintTag))
         v.PopupMenu2_Tag = *t;
-    const auto left = store.intValue(kLeft);
-    const auto top = store.intValue(kTop);
-    if (left && top)
-        v.position = QPoint(*left, *top);
     return v;
 }
 
@@ -38,10 +32,6 @@ void SaveMainFormValues(PreferenceStore& store, const MainFormValues& v) {
     store.setBool(kDirect, v.directlink_Checked);
     store.setInt(kHintTag, v.PopupMenu2_Tag);
     store.setInt(kMode, v.ModeBox_ItemIndex);
-    if (v.position) {
-        store.setInt(kLeft, v.position->x());
-        store.setInt(kTop, v.position->y());
-    }
     store.sync();
 }
 

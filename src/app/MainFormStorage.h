@@ -1,18 +1,16 @@
 #pragma once
-#include <QPoint>
-#include <optional>
 
 namespace vimbra {
 
 class PreferenceStore;
 
-// The main window's own stored values, beside the settings window's in the same store.
+// The main window's own stored values, beside the settings window's in the same store (its
+// position is stored as the other windows' is, by RestorePlacement/SavePlacement).
 struct MainFormValues {
     int ComboBox1_ItemIndex = 0; // UploadHost: 0 Vimbra, 1 Korvel
     bool directlink_Checked = true;
-    int PopupMenu2_Tag = 0;         // 1 once the area-capture usage hint was shown
-    int ModeBox_ItemIndex = 2;      // UploadMode: 0 capture & upload, 1 only capture, 2 only upload
-    std::optional<QPoint> position; // outer top-left of the window
+    int PopupMenu2_Tag = 0;    // 1 once the area-capture usage hint was shown
+    int ModeBox_ItemIndex = 2; // UploadMode: 0 capture & upload, 1 only capture, 2 only upload
 };
 
 // Missing or unreadable values (or an index outside its list) keep the laid-out state.

@@ -8,6 +8,7 @@
 #include "app/log/UploadLogController.h"
 #include "controls/ClickLabel.h"
 #include "controls/DesignFont.h"
+#include "controls/FormPlacement.h"
 #include "controls/NImgButton.h"
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
@@ -201,12 +202,8 @@ void TVimbraMainForm::restoreStoredValues() {
     c_.directlink->setChecked(v.directlink_Checked);
     uploadLog_->SetPopupMenu2Tag(v.PopupMenu2_Tag);
     c_.ModeBox->setCurrentIndex(v.ModeBox_ItemIndex);
-    if (v.position) {
-        QPoint p = *v.position;
-        if (p.x() < 0) // a window parked off the left edge comes back at 0
-            p.setX(0);
-        move(p);
-    }
+    if (RestorePlacement(*this, *platform_.preferences, objectName()) && x() < 0)
+        move(0, y()); // a window parked off the left edge comes back at 0
 }
 
 void TVimbraMainForm::saveStoredValues() {
@@ -216,7 +213,7 @@ void TVimbraMainForm::saveStoredValues() {
     v.directlink_Checked = c_.directlink->isChecked();
     v.PopupMenu2_Tag = uploadLog_->PopupMenu2Tag();
     v.ModeBox_ItemIndex = c_.ModeBox->currentIndex();
-    v.position = pos();
+    SavePlacement(*this, *platform_.preferences, objectName());
     SaveMainFormValues(*platform_.preferences, v);
 }
 

@@ -56,10 +56,8 @@ TEST(MainFormStorage, UnreadableOrOutOfRangeValuesKeepTheLaidOutState) {
     store.values.insert(QStringLiteral("ComboBox1_ItemIndex"), QStringLiteral("7"));
     store.values.insert(QStringLiteral("ModeBox_ItemIndex"), QStringLiteral("x"));
     store.values.insert(QStringLiteral("directlink_Checked"), QStringLiteral("perhaps"));
-    store.values.insert(QStringLiteral("VimbraMainForm_Left"), QStringLiteral("10"));
     const MainFormValues v = LoadMainFormValues(store);
     EXPECT_EQ(v.ComboBox1_ItemIndex, 0);
     EXPECT_EQ(v.ModeBox_ItemIndex, 2);
     EXPECT_TRUE(v.directlink_Checked);
-    EXPECT_FALSE(v.position.has_value()); // a lone coordinate is no position
 }
