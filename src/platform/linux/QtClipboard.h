@@ -3,16 +3,27 @@
 
 namespace vimbra {
 
-// The system clipboard through QClipboard.
+// The system clipboard through QClipboard. On X11 the text set here stays pastable after the
+// program has ended: when it is torn down while the clipboard still holds that text, a running
+// clipboard manager receives it from Qt as the application ends (the save-targets request), and
+// without one a detached vimbra-clipkeep, started from `keeperFolder`, takes over the clipboard.
 class QtClipboard final : public Clipboard {
     Q_OBJECT
 public:
-    explicit QtClipboard(QObject* parent = nullptr);
+    // An empty `keeperFolder` means the folder of the running program.
+    explicit QtClipboard(QObject* parent = nullptr, QString keeperFolder = {});
+    ~QtClipboard() override;
     void setText(const QString& text) override;
     QString text() const override;
     void setImage(const QImage& image) override;
     bool hasImage() const override;
     QImage image() const override;
+
+private:
+    void keepTextAfterExit();
+
+    QString keeperFolder_;
+    QString ownText_; // the text last set here, until a picture replaces it
 };
 
 } // namespace vimbra
