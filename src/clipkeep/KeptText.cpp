@@ -46,8 +46,8 @@ std::optional<TextForm> ConvertText(std::string_view target, std::string_view ut
     for (std::string_view t : kUtf8Targets) {
         if (target == t) {
             // The MIME form is announced under its own name, the others as UTF8_STRING.
-            const std::string_view type = target.find('/') != std::string_view::npos ? target
-                                                                                      : kUtf8String;
+            const std::string_view type =
+                target.find('/') != std::string_view::npos ? target : kUtf8String;
             return TextForm{std::string(type), std::string(utf8)};
         }
     }

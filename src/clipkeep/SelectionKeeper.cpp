@@ -65,8 +65,8 @@ std::unique_ptr<SelectionKeeper> SelectionKeeper::Open(std::string utf8) {
         d, XCreateSimpleWindow(d, XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0));
     XSelectInput(d, s->window->id(), PropertyChangeMask);
 
-    std::vector<std::string> names = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "ATOM", "INTEGER",
-                                      "VIMBRA_CLIPKEEP_TIME"};
+    std::vector<std::string> names = {"CLIPBOARD", "TARGETS", "TIMESTAMP",
+                                      "ATOM",      "INTEGER", "VIMBRA_CLIPKEEP_TIME"};
     const std::vector<std::string> textNames = TextTargets(utf8);
     names.insert(names.end(), textNames.begin(), textNames.end());
     std::vector<char*> namePtrs;
@@ -166,8 +166,8 @@ void SelectionKeeper::ServeUntilCleared() {
         notify.property = None;
         // Requests from before the keeper took the clipboard are not its to answer; obsolete
         // requestors name no property and get the target's name.
-        const bool current = req.selection == s.clipboard &&
-                             (req.time == CurrentTime || req.time >= s.ownedSince);
+        const bool current =
+            req.selection == s.clipboard && (req.time == CurrentTime || req.time >= s.ownedSince);
         const Atom property = req.property != None ? req.property : req.target;
         if (current && WriteAnswer(s, req, property))
             notify.property = property;

@@ -140,6 +140,8 @@ bool StartDetachedAndWaitReady(const std::string& program, std::string_view inpu
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
+            if (errno == EPIPE || errno == ECONNRESET)
+                return stop("ended without reporting");
             return stop("input not taken: " + ErrorText(errno));
         }
         input.remove_prefix(static_cast<std::size_t>(n));
@@ -153,7 +155,8 @@ bool StartDetachedAndWaitReady(const std::string& program, std::string_view inpu
         char buffer[64];
         const std::size_t want = std::min(sizeof buffer, ready.size() - answer.size());
         const ssize_t n = recv(ours.get(), buffer, want, 0);
-        if (n == 0)
+        // A program that ends without reading all its input resets the connection.
+        if (n == 0 || (n < 0 && errno == ECONNRESET))
             return stop("ended without reporting");
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)

@@ -64,13 +64,13 @@ void QtClipboard::keepTextAfterExit() {
         return;
     const QString folder =
         keeperFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : keeperFolder_;
-    const QString program =
-        QDir(folder).filePath(QString::fromLatin1(kClipKeeperProgram.data(),
-                                                  static_cast<qsizetype>(kClipKeeperProgram.size())));
+    const QString program = QDir(folder).filePath(QString::fromLatin1(
+        kClipKeeperProgram.data(), static_cast<qsizetype>(kClipKeeperProgram.size())));
     std::string error;
-    if (!StartDetachedAndWaitReady(QFile::encodeName(program).toStdString(),
-                                   std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-                                   kClipKeeperReady, std::chrono::seconds(3), error))
+    if (!StartDetachedAndWaitReady(
+            QFile::encodeName(program).toStdString(),
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+            kClipKeeperReady, std::chrono::seconds(3), error))
         qWarning("The clipboard is not kept after exit: %s", error.c_str());
 }
 
