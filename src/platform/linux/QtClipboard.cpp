@@ -16,8 +16,7 @@
 
 namespace vimbra {
 
-QtClipboard::QtClipboard(QObject* parent, QString keeperFolder)
-    : Clipboard(parent), keeperFolder_(std::move(keeperFolder)) {
+QtClipboard::QtClipboard(QObject* parent) : Clipboard(parent) {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &Clipboard::changed);
 }
 
@@ -62,10 +61,10 @@ void QtClipboard::keepTextAfterExit() {
     const QByteArray utf8 = ownText_.toUtf8();
     if (static_cast<std::size_t>(utf8.size()) > kClipKeeperMaxBytes)
         return;
-    const QString folder =
-        keeperFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : keeperFolder_;
-    const QString program = QDir(folder).filePath(QString::fromLatin1(
-        kClipKeeperProgram.data(), static_cast<qsizetype>(kClipKeeperProgram.size())));
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QString::fromLatin1(kClipKeeperProgram.data(),
+                                          static_cast<qsizetype>(kClipKeeperProgram.size())));
     std::string error;
     if (!StartDetachedAndWaitReady(
             QFile::encodeName(program).toStdString(),

@@ -6,12 +6,12 @@ namespace vimbra {
 // The system clipboard through QClipboard. On X11 the text set here stays pastable after the
 // program has ended: when it is torn down while the clipboard still holds that text, a running
 // clipboard manager receives it from Qt as the application ends (the save-targets request), and
-// without one a detached vimbra-clipkeep, started from `keeperFolder`, takes over the clipboard.
+// without one a detached vimbra-clipkeep, started from the program's folder, takes over the
+// clipboard.
 class QtClipboard final : public Clipboard {
     Q_OBJECT
 public:
-    // An empty `keeperFolder` means the folder of the running program.
-    explicit QtClipboard(QObject* parent = nullptr, QString keeperFolder = {});
+    explicit QtClipboard(QObject* parent = nullptr);
     ~QtClipboard() override;
     void setText(const QString& text) override;
     QString text() const override;
@@ -22,7 +22,6 @@ public:
 private:
     void keepTextAfterExit();
 
-    QString keeperFolder_;
     QString ownText_; // the text last set here, until a picture replaces it
 };
 
