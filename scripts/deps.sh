@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev libcpp-httplib-dev
-    libx11-dev libxcomposite-dev libxtst-dev
+    libx11-dev libxcb1-dev libxcomposite-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core
 )

@@ -5,7 +5,10 @@
 
 namespace vimbra {
 
-// The system clipboard: text and pictures, with a signal when its content changes.
+// The system clipboard: text and pictures, with a signal when its content changes. Text set here
+// stays pastable after the program has ended, as long as nothing else was copied meanwhile
+// (where the desktop keeps clipboard content in the program that set it, the implementation
+// hands the text on when it is destroyed at the end of the program).
 class Clipboard : public QObject {
     Q_OBJECT
 public:

@@ -1,8 +1,18 @@
 #include "platform/linux/QtClipboard.h"
 
+#include "platform/linux/ClipboardKeeperProtocol.h"
+#include "platform/linux/DetachedKeeper.h"
+#include "platform/linux/X11Clipboard.h"
+
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QtDebug>
+
+#include <chrono>
 
 namespace vimbra {
 
@@ -10,8 +20,13 @@ QtClipboard::QtClipboard(QObject* parent) : Clipboard(parent) {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &Clipboard::changed);
 }
 
+QtClipboard::~QtClipboard() {
+    keepTextAfterExit();
+}
+
 void QtClipboard::setText(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
+    ownText_ = text;
 }
 
 QString QtClipboard::text() const {
@@ -20,6 +35,7 @@ QString QtClipboard::text() const {
 
 void QtClipboard::setImage(const QImage& image) {
     QGuiApplication::clipboard()->setImage(image);
+    ownText_.clear();
 }
 
 bool QtClipboard::hasImage() const {
@@ -29,6 +45,32 @@ bool QtClipboard::hasImage() const {
 
 QImage QtClipboard::image() const {
     return QGuiApplication::clipboard()->image();
+}
+
+// On X11 the clipboard's content lives in the program that set it. Only text set here, still
+// ours and unchanged, is kept; a clipboard manager gets it from Qt when the application object
+// goes (after this), so a keeper starts only when no manager runs.
+void QtClipboard::keepTextAfterExit() {
+    if (ownText_.isEmpty() || qGuiApp == nullptr || !RunsOnX11())
+        return;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard() || clipboard->text() != ownText_)
+        return;
+    if (X11ClipboardManagerRuns())
+        return;
+    const QByteArray utf8 = ownText_.toUtf8();
+    if (static_cast<std::size_t>(utf8.size()) > kClipKeeperMaxBytes)
+        return;
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QString::fromLatin1(kClipKeeperProgram.data(),
+                                          static_cast<qsizetype>(kClipKeeperProgram.size())));
+    std::string error;
+    if (!StartDetachedAndWaitReady(
+            QFile::encodeName(program).toStdString(),
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+            kClipKeeperReady, std::chrono::seconds(3), error))
+        qWarning("The clipboard is not kept after exit: %s", error.c_str());
 }
 
 } // namespace vimbra

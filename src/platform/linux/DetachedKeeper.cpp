@@ -1,0 +1,173 @@
+#include "platform/linux/DetachedKeeper.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace vimbra {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&attr_); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attr_; }
+
+private:
+    posix_spawnattr_t attr_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` is ready for `events`; false when the deadline passes first.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return true; // the following read or write reports the error
+    }
+}
+
+std::string ErrorText(int code) {
+    return std::strerror(code);
+}
+
+} // namespace
+
+bool StartDetachedAndWaitReady(const std::string& program, std::string_view input,
+                               std::string_view ready, std::chrono::milliseconds timeout,
+                               std::string& error) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        error = "socketpair: " + ErrorText(errno);
+        return false;
+    }
+    Fd ours(pair[0]);
+    Fd theirs(pair[1]);
+
+    // The program reads from and reports on one socket; nothing else of ours is inherited.
+    FileActions actions;
+    posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+    // A session of its own: no terminal hang-up or keyboard interrupt reaches it.
+    SpawnAttributes attr;
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(attr.get(), &noSignals);
+    posix_spawnattr_setsigdefault(attr.get(), &defaults);
+    posix_spawnattr_setflags(attr.get(),
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    const int rc =
+        posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), environ);
+    if (rc != 0) {
+        error = program + ": " + ErrorText(rc);
+        return false;
+    }
+    theirs.reset();
+
+    const auto stop = [&](std::string why) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        error = program + ": " + why;
+        return false;
+    };
+    const Clock::time_point deadline = Clock::now() + timeout;
+    fcntl(ours.get(), F_SETFL, O_NONBLOCK);
+
+    while (!input.empty()) {
+        if (!WaitFor(ours.get(), POLLOUT, deadline))
+            return stop("did not take its input in time");
+        const ssize_t n = send(ours.get(), input.data(), input.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            if (errno == EPIPE || errno == ECONNRESET)
+                return stop("ended without reporting");
+            return stop("input not taken: " + ErrorText(errno));
+        }
+        input.remove_prefix(static_cast<std::size_t>(n));
+    }
+    shutdown(ours.get(), SHUT_WR);
+
+    std::string answer;
+    while (answer.size() < ready.size()) {
+        if (!WaitFor(ours.get(), POLLIN, deadline))
+            return stop("did not report in time");
+        char buffer[64];
+        const std::size_t want = std::min(sizeof buffer, ready.size() - answer.size());
+        const ssize_t n = recv(ours.get(), buffer, want, 0);
+        // A program that ends without reading all its input resets the connection.
+        if (n == 0 || (n < 0 && errno == ECONNRESET))
+            return stop("ended without reporting");
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return stop("no report: " + ErrorText(errno));
+        }
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (answer != ready)
+        return stop("reported something unexpected");
+    return true;
+}
+
+} // namespace vimbra

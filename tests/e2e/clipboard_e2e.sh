@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Text the program puts on the clipboard stays pastable after it ends: without a clipboard
+# manager vimbra-clipkeep keeps it until another program takes the clipboard; with one, the text
+# is handed to the manager and no keeper starts. Usage: clipboard_e2e.sh BIN_DIR
+source "$(dirname "$0")/xsession.sh"
+bin="$1"
+start_xsession
+
+# Keepers serving this test's display (other sessions may run keepers of their own).
+keepers() {
+    local pid
+    for pid in $(pgrep -x vimbra-clipkeep || true); do
+        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
+    done
+    return 0
+}
+paste_clipboard() {
+    timeout 10 xclip -selection clipboard -o "$@" 2>/dev/null
+}
+# wait_until CMD...: polls CMD for up to 10 seconds.
+wait_until() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+no_keeper() { [ -z "$(keepers)" ]; }
+clipboard_is() { [ "$(paste_clipboard)" = "$1" ]; }
+# take_clipboard TEXT: another program takes the clipboard (xclip serving in the foreground).
+take_clipboard() {
+    printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until clipboard_is "$1" || fail "xclip did not take the clipboard"
+}
+
+# No clipboard manager: the keeper owns the clipboard before the program has ended, so the text
+# is there at once, in every text form.
+address='https://vimbra.localhost/i/Ab3dE.png'
+"$bin/clipboard_probe" "$address" || fail "probe failed"
+keeper=$(keepers)
+[ -n "$keeper" ] || fail "no keeper runs after the program ended"
+E2E_PIDS+=($keeper)
+[ "$(paste_clipboard)" = "$address" ] || fail "clipboard holds '$(paste_clipboard)', not the address"
+[ "$(paste_clipboard -t STRING)" = "$address" ] || fail "STRING form differs"
+[ "$(paste_clipboard -t TEXT)" = "$address" ] || fail "TEXT form differs"
+[ "$(paste_clipboard -t 'text/plain;charset=utf-8')" = "$address" ] || fail "text/plain form differs"
+targets=$(paste_clipboard -t TARGETS)
+for t in TARGETS UTF8_STRING STRING TEXT 'text/plain;charset=utf-8'; do
+    grep -qxF "$t" <<<"$targets" || fail "TARGETS lacks $t: $targets"
+done
+paste_clipboard -t image/png >/dev/null && fail "the keeper answered a picture request"
+
+# Another program takes the clipboard: the keeper ends.
+take_clipboard 'taken by another program'
+wait_until no_keeper || fail "the keeper still runs after losing the clipboard"
+
+# Text beyond Latin-1 keeps its UTF-8 form; STRING is not offered for it.
+wide='https://vimbra.localhost/i/Ωμέγα'
+"$bin/clipboard_probe" "$wide" || fail "probe failed"
+E2E_PIDS+=($(keepers))
+clipboard_is "$wide" || fail "clipboard holds '$(paste_clipboard)', not '$wide'"
+paste_clipboard -t TARGETS | grep -qx STRING && fail "STRING offered for text beyond Latin-1"
+
+# A program that ends after another one took the clipboard leaves it alone; so does one whose
+# last copy was a picture. Neither starts a keeper.
+take_clipboard 'other text'
+wait_until no_keeper || fail "the keeper still runs after losing the clipboard"
+"$bin/clipboard_probe" --until-taken 'lost before exit' >"$E2E_HOME/probe.log" 2>&1 &
+probe=$!
+E2E_PIDS+=($probe)
+wait_until grep -qx set "$E2E_HOME/probe.log" || fail "probe did not set the clipboard"
+wait_until clipboard_is 'lost before exit' || fail "the probe's text is not on the clipboard"
+take_clipboard 'taken while running'
+wait "$probe" || fail "probe failed: $(cat "$E2E_HOME/probe.log")"
+no_keeper || fail "a keeper started although the clipboard was no longer ours"
+clipboard_is 'taken while running' || fail "clipboard holds '$(paste_clipboard)' after the probe ended"
+
+"$bin/clipboard_probe" --picture 'text before a picture' || fail "probe failed"
+no_keeper || fail "a keeper started for text that a picture replaced"
+
+# Not on X11: nothing is kept.
+QT_QPA_PLATFORM=offscreen "$bin/clipboard_probe" 'offscreen' || fail "offscreen probe failed"
+no_keeper || fail "a keeper started on the offscreen platform"
+
+# A clipboard manager runs: the text is handed over when the program ends, and no keeper starts.
+"$bin/fake_clipboard_manager" >"$E2E_HOME/manager.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_until grep -qx ready "$E2E_HOME/manager.log" || fail "fake clipboard manager did not start"
+saved='https://korvel.localhost/view/77.jpg'
+"$bin/clipboard_probe" "$saved" || fail "probe failed"
+grep -qxF "saved $saved" "$E2E_HOME/manager.log" ||
+    fail "the manager was not handed the text: $(cat "$E2E_HOME/manager.log")"
+no_keeper || fail "a keeper started although a clipboard manager runs"
+clipboard_is "$saved" || fail "clipboard holds '$(paste_clipboard)', not the saved address"
+echo "clipboard e2e: ok"
