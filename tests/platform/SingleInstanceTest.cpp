@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +26,9 @@ QString MakeFolder(const QTemporaryDir& dir, const char* name, mode_t mode, bool
     const QString path = dir.filePath(QString::fromLatin1(name));
     EXPECT_EQ(::mkdir(Native(path).constData(), 0700), 0);
     EXPECT_EQ(::chmod(Native(path).constData(), mode), 0);
-    if (foreign)
+    if (foreign) {
         EXPECT_EQ(::chown(Native(path).constData(), 65534, 65534), 0);
+    }
     return path;
 }
 
@@ -146,8 +148,9 @@ TEST(PrivateFolder, OnlyARealFolderOfOursThatNobodyElseCanWriteIsAccepted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(EnsurePrivateFolder(c.path), c.accepted);
-        if (c.modeAfter != 0)
+        if (c.modeAfter != 0) {
             EXPECT_EQ(ModeOf(c.path), c.modeAfter);
+        }
     }
 }
 
@@ -157,33 +160,39 @@ TEST(SingleInstance, LockGoesToTheFirstSafeFolderAndNowhereWithoutOne) {
     const QString safe = MakeFolder(dir, "safe", 0700);
     const QString link = dir.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(safe, link));
-    EXPECT_EQ(LockFileInstance::lockPathIn({QString(), open, link, safe}),
-              safe + QStringLiteral("/VimbraUploader.lock"));
-    EXPECT_EQ(LockFileInstance::lockPathIn({open, link}), QString());
+    EXPECT_EQ(LockFileInstance::lockPathIn({QString(), open, link, safe}).toStdString(),
+              (safe + QStringLiteral("/VimbraUploader.lock")).toStdString());
+    EXPECT_EQ(LockFileInstance::lockPathIn({open, link}).toStdString(), "");
 
     LockFileInstance nowhere{QString()};
     EXPECT_FALSE(nowhere.tryAcquire());
 }
 
-// Another user makes the runtime folder and our folder in the temporary folder their own; the
-// lock must not land in either.
+// Another user makes the runtime folder, the runtime folder Qt falls back to and our folder in
+// the temporary folder their own; the lock must land in none of them.
 TEST(SingleInstance, DefaultLockIsNeverInAnotherUsersFolder) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "making a folder of another user needs root";
     QTemporaryDir dir;
     const QString runtime = MakeFolder(dir, "runtime", 0700, true);
     const QString tmp = MakeFolder(dir, "tmp", 0755);
-    const QString theirs = tmp + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid());
-    ASSERT_EQ(::mkdir(Native(theirs).constData(), 0777), 0);
-    ASSERT_EQ(::chmod(Native(theirs).constData(), 0777), 0);
-    ASSERT_EQ(::chown(Native(theirs).constData(), 65534, 65534), 0);
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    for (const QString& theirs :
+         {tmp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name),
+          tmp + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid())}) {
+        ASSERT_EQ(::mkdir(Native(theirs).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(Native(theirs).constData(), 0777), 0);
+        ASSERT_EQ(::chown(Native(theirs).constData(), 65534, 65534), 0);
+    }
     const QString cache = dir.filePath(QStringLiteral("cache"));
 
     const ScopedEnv env1("XDG_RUNTIME_DIR", runtime);
     const ScopedEnv env2("TMPDIR", tmp);
     const ScopedEnv env3("XDG_CACHE_HOME", cache);
     const QString path = LockFileInstance::defaultLockPath();
-    EXPECT_EQ(path, cache + QStringLiteral("/vimbra-uploader/VimbraUploader.lock"));
+    EXPECT_EQ(path.toStdString(),
+              (cache + QStringLiteral("/vimbra-uploader/VimbraUploader.lock")).toStdString());
     LockFileInstance lock(path);
     EXPECT_TRUE(lock.tryAcquire());
     EXPECT_EQ(ModeOf(cache + QStringLiteral("/vimbra-uploader")), 0700u);
