@@ -139,8 +139,9 @@ TEST_F(FileIo, PartialFilesOfEarlierRunsAreRemovedWhenTheFolderIsWrittenAgain) {
          {"new.png.partZz9Zz9", "user.png.part1234", "user.png.part12345_", "user.png",
           ".partABCDEF", "folder.partQwErTy", "link.png.partLiNkLi", "result.png"})
         EXPECT_TRUE(exists(kept)) << kept;
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         EXPECT_TRUE(exists("theirs.png.partThEiRs"));
+    }
 }
 
 // A writer of another run still at work (its partial file last written before this run began)

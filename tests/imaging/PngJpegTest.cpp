@@ -170,12 +170,14 @@ TEST_F(PngWriterTest, LargePicturesAreOneLevel7Stream) {
 // must still find matches across block boundaries (each block sees the 32 KB before it).
 TEST(ParallelDeflateTest, IsOneZlibStreamForEveryThreadCountAndBlockBoundary) {
     const std::size_t mb = ParallelDeflate::kBlockSize;
-    // A 20000-byte random segment over and over: about 20000 bytes compressed, once.
+    // A 20100-byte random segment over and over: compressed once, then matched.
     const Bytes segment = NoiseBitmap(100, 67).pixels;
     ASSERT_EQ(segment.size(), 20100u);
     Bytes all(2 * mb + 1);
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = segment[i % segment.size()];
+    const std::size_t oneBlock =
+        Deflate(Bytes(all.begin(), all.begin() + static_cast<long>(mb)), 7, 15, Z_FILTERED).size();
 
     for (const std::size_t size :
          {std::size_t{0}, std::size_t{1}, mb - 1, mb, mb + 1, 2 * mb - 1, 2 * mb, 2 * mb + 1}) {
@@ -195,13 +197,18 @@ TEST(ParallelDeflateTest, IsOneZlibStreamForEveryThreadCountAndBlockBoundary) {
             deflater.finish();
 
             EXPECT_EQ(InflateStream(stream), input);
-            if (threads == 1)
+            if (threads == 1) {
                 first = stream;
-            else
+            } else {
                 EXPECT_EQ(stream, first);
-            if (size < mb)
+            }
+            if (size < mb) {
                 EXPECT_EQ(stream, Deflate(input, 7, 15, Z_FILTERED));
-            EXPECT_LT(stream.size(), segment.size() + segment.size() / 4);
+            }
+            // Later blocks are matched against the bytes before them, not compressed afresh
+            // (which would cost about another oneBlock each).
+            const std::size_t blocks = std::max<std::size_t>(1, (size + mb - 1) / mb);
+            EXPECT_LT(stream.size(), oneBlock + 64 + (blocks - 1) * oneBlock / 2);
         }
     }
 }
