@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vimbra {
 
@@ -15,10 +16,19 @@ QString Key(const QString& name, const char* property) {
     return name + QLatin1Char('_') + QLatin1String(property);
 }
 
-bool OnSomeScreen(const QRect& r) {
+// Whether a window of the given size at (left, top) overlaps some screen. The stored values may
+// be anything up to the integer limits, so the edges are worked out in 64 bits.
+bool OnSomeScreen(std::int64_t left, std::int64_t top, const QSize& size) {
+    if (size.isEmpty())
+        return false;
+    const std::int64_t right = left + size.width();
+    const std::int64_t bottom = top + size.height();
     const auto screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&r](const QScreen* s) { return s->geometry().intersects(r); });
+    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) {
+        const QRect g = s->geometry();
+        return left < std::int64_t{g.x()} + g.width() && right > g.x() &&
+               top < std::int64_t{g.y()} + g.height() && bottom > g.y();
+    });
 }
 } // namespace
 
@@ -27,11 +37,10 @@ bool RestorePlacement(QWidget& window, const PreferenceStore& store, const QStri
     const auto top = store.intValue(Key(name, "Top"));
     if (!left || !top)
         return false;
-    const QPoint at(*left, *top);
     // Keep the window reachable: a position stored on a screen that is gone is not used.
-    if (!OnSomeScreen(QRect(at, window.frameGeometry().size())))
+    if (!OnSomeScreen(*left, *top, window.frameGeometry().size()))
         return false;
-    window.move(at);
+    window.move(*left, *top);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/ByteReader.h"
 
 #include "imaging/ImageError.h"
+#include "imaging/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,15 +71,10 @@ private:
 } // namespace
 
 std::unique_ptr<ByteReader> OpenFileReader(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw ImageError(path + ": cannot open the file (" + std::strerror(errno) + ")");
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw ImageError(path + ": not a regular file");
-    }
-    return std::make_unique<FileReader>(fd, static_cast<std::uint64_t>(st.st_size), path);
+    FileHandle file = OpenRegularFile(path, st);
+    return std::make_unique<FileReader>(file.release(), static_cast<std::uint64_t>(st.st_size),
+                                        path);
 }
 
 std::unique_ptr<ByteReader> MemoryReader(const std::uint8_t* data, std::size_t size,

@@ -6,10 +6,12 @@
 
 namespace vimbra {
 
-// A file written beside its final path under a fresh private name and renamed into place by
-// commit(), so that a failure or a crash never leaves a half-written file where a good one stood.
-// Without commit() the partial file is removed. Writes are buffered. Errors throw ImageError
-// naming the final path.
+// A file written beside its final path under a fresh private name ("<path>.partXXXXXX") and
+// renamed into place by commit(), so that a failure or a crash never leaves a half-written file
+// where a good one stood. Without commit() the partial file is removed; the partial file of a run
+// that was killed is removed by a later run (RemoveStalePartFiles, done once per folder and run
+// before the first file is written there). Writes are buffered. Errors throw ImageError naming
+// the final path.
 class FileOutput {
 public:
     explicit FileOutput(std::string path);
@@ -34,5 +36,11 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::uint64_t written_ = 0;
 };
+
+// Removes the partial files that earlier runs left in the folder: files named like a FileOutput's
+// partial file, owned by this user, last written before this run began and not held by a live
+// writer (a FileOutput holds a lock on its partial file while it writes). Other files, links and
+// folders are left alone. Returns how many files were removed.
+int RemoveStalePartFiles(const std::string& folder);
 
 } // namespace vimbra

@@ -1,32 +1,30 @@
 #include "imaging/FileSize.h"
 
 #include "imaging/ImageError.h"
+#include "imaging/RegularFile.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vimbra {
 
+ImageError LockFailure(const std::string& name, int error) {
+    if (error == EWOULDBLOCK)
+        return ImageError(name + ": the file is locked by another program");
+    return ImageError(name + ": cannot lock the file (" + std::strerror(error) + ")");
+}
+
 std::int64_t FileSizeOf(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const std::string name = path.toStdString();
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw ImageError(name + ": cannot open the file (" + std::strerror(errno) + ")");
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
-        throw ImageError(name + ": the file is locked by another program");
+    const std::string name = QFile::encodeName(path).toStdString();
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    const FileHandle file = OpenRegularFile(name, st);
+    if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
+        throw LockFailure(name, errno);
+    if (::fstat(file.get(), &st) != 0)
         throw ImageError(name + ": cannot measure the file (" + std::strerror(errno) + ")");
     return static_cast<std::int64_t>(st.st_size);
 }

@@ -32,7 +32,6 @@ public:
     void finish();
 
     // What one block compresses to, given the dictionary before it (empty for the first block).
-    // Also used by tests to check the stream.
     static std::vector<std::uint8_t> DeflateBlock(const std::vector<std::uint8_t>& input,
                                                   const std::vector<std::uint8_t>& dictionary,
                                                   int level, int strategy, bool last);

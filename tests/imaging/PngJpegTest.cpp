@@ -123,9 +123,32 @@ TEST_F(PngWriterTest, WritesLevel7SubFilteredRowsInChunksOfAtMost65535Bytes) {
     EXPECT_EQ(DecodeFile(path("photo.png"), false).pixels, in.pixels);
 }
 
-// Large pictures are deflated in 1 MB blocks on several threads: still one zlib stream, each
-// block compressed at level 7 with the 32 KB before it as dictionary, and the checksum of all.
-TEST_F(PngWriterTest, LargePicturesAreOneLevel7StreamMadeOfBlocks) {
+namespace {
+// zlib's own inflate reads the whole stream: it must end exactly at the stream's end, with the
+// checksum right.
+Bytes InflateStream(const Bytes& in) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    Bytes out;
+    std::uint8_t buffer[1 << 16];
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    }
+    EXPECT_EQ(rc, Z_STREAM_END) << z.msg;
+    EXPECT_EQ(z.avail_in, 0u) << "bytes after the end of the stream";
+    inflateEnd(&z);
+    return out;
+}
+} // namespace
+
+// Large pictures are deflated in blocks on several threads and still make one zlib stream.
+TEST_F(PngWriterTest, LargePicturesAreOneLevel7Stream) {
     const Bitmap in = PhotoBitmap(1200, 700); // 2.5 MB of rows: three blocks
     WritePng(in, path("big.png"));
     Bytes stream;
@@ -134,26 +157,60 @@ TEST_F(PngWriterTest, LargePicturesAreOneLevel7StreamMadeOfBlocks) {
             EXPECT_LE(c.data.size(), 65535u);
             stream.insert(stream.end(), c.data.begin(), c.data.end());
         }
-    const Bytes raw = Inflate(stream); // checks the Adler-32 too
+    EXPECT_EQ(stream[0], 0x78);
+    EXPECT_EQ(stream[1] >> 6, 3); // FLEVEL of levels 7 to 9
+    const Bytes raw = InflateStream(stream);
     ASSERT_EQ(raw.size(), 700u * (1 + 3600));
-
-    Bytes expected = {0x78, 0xDA};
-    const std::size_t block = ParallelDeflate::kBlockSize;
-    for (std::size_t at = 0; at < raw.size(); at += block) {
-        const Bytes part(raw.begin() + static_cast<long>(at),
-                         raw.begin() + static_cast<long>(std::min(raw.size(), at + block)));
-        const Bytes dictionary(raw.begin() +
-                                   static_cast<long>(at - std::min<std::size_t>(at, 32768)),
-                               raw.begin() + static_cast<long>(at));
-        const Bytes z = ParallelDeflate::DeflateBlock(part, dictionary, 7, Z_FILTERED,
-                                                      at + block >= raw.size());
-        expected.insert(expected.end(), z.begin(), z.end());
-    }
-    const uLong adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
-    for (int i = 3; i >= 0; --i)
-        expected.push_back(static_cast<std::uint8_t>(adler >> (8 * i)));
-    EXPECT_EQ(stream, expected);
     EXPECT_EQ(DecodeFile(path("big.png"), false).pixels, in.pixels);
+}
+
+// Whatever the number of threads and wherever the input ends against the block boundaries,
+// zlib's inflate reads one stream that gives the input back, and the bytes do not depend on the
+// thread count. Input that fits one block gives exactly what zlib's deflate() gives; larger input
+// must still find matches across block boundaries (each block sees the 32 KB before it).
+TEST(ParallelDeflateTest, IsOneZlibStreamForEveryThreadCountAndBlockBoundary) {
+    const std::size_t mb = ParallelDeflate::kBlockSize;
+    // A 20100-byte random segment over and over: compressed once, then matched.
+    const Bytes segment = NoiseBitmap(100, 67).pixels;
+    ASSERT_EQ(segment.size(), 20100u);
+    Bytes all(2 * mb + 1);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = segment[i % segment.size()];
+    const std::size_t oneBlock =
+        Deflate(Bytes(all.begin(), all.begin() + static_cast<long>(mb)), 7, 15, Z_FILTERED).size();
+
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, mb - 1, mb, mb + 1, 2 * mb - 1, 2 * mb, 2 * mb + 1}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        const Bytes input(all.begin(), all.begin() + static_cast<long>(size));
+        Bytes first;
+        for (const unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads);
+            Bytes stream;
+            ParallelDeflate deflater(7, Z_FILTERED, threads,
+                                     [&stream](const std::uint8_t* data, std::size_t n) {
+                                         stream.insert(stream.end(), data, data + n);
+                                     });
+            // Odd pieces, so that writes straddle the block boundaries.
+            for (std::size_t at = 0; at < size; at += 77777)
+                deflater.write(input.data() + at, std::min<std::size_t>(77777, size - at));
+            deflater.finish();
+
+            EXPECT_EQ(InflateStream(stream), input);
+            if (threads == 1) {
+                first = stream;
+            } else {
+                EXPECT_EQ(stream, first);
+            }
+            if (size < mb) {
+                EXPECT_EQ(stream, Deflate(input, 7, 15, Z_FILTERED));
+            }
+            // Later blocks are matched against the bytes before them, not compressed afresh
+            // (which would cost about another oneBlock each).
+            const std::size_t blocks = std::max<std::size_t>(1, (size + mb - 1) / mb);
+            EXPECT_LT(stream.size(), oneBlock + 64 + (blocks - 1) * oneBlock / 2);
+        }
+    }
 }
 
 TEST_F(PngWriterTest, KeepsIndexedPicturesIndexedAtTheirDepth) {

@@ -18,14 +18,19 @@ QString LinuxPaths::GetAppDataPath() const {
 
 bool EnsurePrivateFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    const bool made = ::mkdir(native.constData(), 0700) == 0;
+    if (!made && errno != EEXIST)
         return false;
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
         return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
-    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+    // A folder others could write into may already hold their files (a planted lock or a link
+    // in place of one of our names): it is refused, not repaired.
+    if (!made && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
         return false;
     return true;
 }

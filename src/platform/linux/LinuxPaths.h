@@ -10,9 +10,9 @@ public:
     QString GetTempFolder() const override;
 };
 
-// Creates (or checks) a private folder: a real folder, owned by this user, mode 0700.
-// Returns false when the path exists as something else, belongs to another user or cannot be
-// made private.
+// Creates (or checks) a private folder: a real folder (not a link), owned by this user, mode 0700.
+// Returns false when the path exists as something else, belongs to another user, is writable by
+// others or cannot be made private.
 bool EnsurePrivateFolder(const QString& path);
 
 } // namespace vimbra
