@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/TempFiles.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -50,9 +52,12 @@ public:
                    ResizeFeedback& feedback);
 
     // The path of the file to upload: fileName itself when it goes out unchanged, the prepared
-    // file in the temporary folder when it was re-encoded, empty when the user was told of a
-    // failure. deleteSource: remove the source after a successful re-encoding (never when it is
-    // the prepared file itself). force: skip the size thresholds (captures).
+    // file when it was re-encoded, empty when the user was told of a failure. The prepared file
+    // lies in a new preparation folder of the temporary folder (see TempFiles.h) under the name
+    // PreparedBaseName gives plus ".png" or ".jpg", so no two preparations share a file; remove
+    // it with RemoveTempFile. deleteSource: remove the source after a successful re-encoding
+    // (with its preparation folder when it was a prepared file). force: skip the size
+    // thresholds (captures).
     QString ProcessResize(const QString& fileName, bool deleteSource, bool force);
 
 private:
@@ -71,9 +76,5 @@ QString PreparedBaseName(const QString& fileName);
 
 // The lower-cased extension from the last dot of the file name ("" when there is none).
 QString LowerExtension(const QString& fileName);
-
-// True when the file's folder is the given folder: both lower-cased, each with a trailing
-// separator, compared as text. The upload cycle passes this as DeleteSource.
-bool LiesInFolder(const QString& filePath, const QString& folder);
 
 } // namespace vimbra
