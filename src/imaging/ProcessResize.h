@@ -43,8 +43,9 @@ public:
 // decoded, an encoder that refuses the picture) gives an empty result. Everything else is thrown
 // to the caller as vimbra::ImageError (imaging/ImageError.h, a std::runtime_error whose what() is
 // UTF-8 and names the file): a missing, locked or unreadable source, a BMP or PNG that cannot be
-// decoded, a prepared file that cannot be written, no temporary folder, and a threshold edit that
-// does not hold a whole number. The source is never deleted when an error is thrown.
+// decoded, a prepared file that cannot be written, no temporary folder (or no preparation folder
+// in it), and a threshold edit that does not hold a whole number. The source is never deleted
+// when an error is thrown.
 class PictureResizer {
 public:
     // settings is asked at every call; paths gives the temporary folder.
