@@ -14,17 +14,24 @@ namespace {
 const QLatin1String kPreparationPrefix("prepared-");
 constexpr int kRandomChars = 6; // what mkdtemp puts in place of the X's
 
-// The folder in a form that compares as text: absolute, `.` and `..` resolved, symbolic links
-// resolved when the folder exists, with a trailing separator.
-QString ComparableFolder(const QString& folder) {
-    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString canonical = QFileInfo(absolute).canonicalFilePath();
-    return EnsureTrailingBackslash(canonical.isEmpty() ? absolute : canonical);
+QString Absolute(const QString& path) {
+    return QDir::isAbsolutePath(path) ? path : QDir::currentPath() + kFolderSeparator + path;
 }
 
-// The folder that directly holds the file (its path as given, not resolved).
+// The folder in a form that compares as text: absolute, symbolic links, `.` and `..` resolved as
+// the system resolves them when the folder exists (else `.` and `..` as text), with a trailing
+// separator.
+QString ComparableFolder(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return EnsureTrailingBackslash(canonical.isEmpty() ? QDir::cleanPath(Absolute(folder))
+                                                       : canonical);
+}
+
+// The folder that directly holds the file, as written in its path.
 QString HoldingFolder(const QString& filePath) {
-    return QFileInfo(filePath).absolutePath();
+    const QString absolute = Absolute(filePath);
+    const qsizetype slash = absolute.lastIndexOf(kFolderSeparator);
+    return slash <= 0 ? QString(kFolderSeparator) : absolute.left(slash);
 }
 
 bool IsPreparationFolderName(const QString& name) {
@@ -33,7 +40,8 @@ bool IsPreparationFolderName(const QString& name) {
         return false;
     for (qsizetype i = kPreparationPrefix.size(); i < name.size(); ++i) {
         const QChar c = name.at(i);
-        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
             return false;
     }

@@ -15,6 +15,7 @@ protected:
         QDir(root.path()).mkpath(QStringLiteral("vimbra-uploader-1000/sub"));
         QDir(root.path()).mkpath(QStringLiteral("x"));
         QFile::link(temp(), root.path() + QStringLiteral("/link"));
+        QFile::link(temp() + QStringLiteral("sub"), root.path() + QStringLiteral("/x/tosub"));
     }
     QString temp() const { return root.path() + QStringLiteral("/vimbra-uploader-1000/"); }
     static void touch(const QString& path) {
@@ -37,6 +38,9 @@ TEST_F(TempFilesTest, TheFolderDirectlyHoldingTheFileCountsAsItIs) {
         {r + QStringLiteral("/missing/../vimbra-uploader-1000/a.png"), true},
         {r + QStringLiteral("/vimbra-uploader-1000/./a.png"), true},
         {r + QStringLiteral("/link/a.png"), true},
+        // ".." after a link leads out of the link's target, as the system resolves it.
+        {r + QStringLiteral("/x/tosub/../a.png"), true},
+        {r + QStringLiteral("/x/tosub/a.png"), false},
         // Letter case counts on Linux: this is another folder.
         {r + QStringLiteral("/VIMBRA-uploader-1000/a.png"), false},
         {r + QStringLiteral("/vimbra-uploader-1000/sub/a.png"), false},
