@@ -13,8 +13,9 @@
 
 namespace vimbra::fuzz {
 
-// Larger pictures are only opened, not decoded: decoding them proves nothing more and would
-// slow the fuzzer to a crawl.
+// Larger pictures are not decoded: decoding them proves nothing more and would slow the fuzzer
+// to a crawl. Each target gives them up as soon as the header is read (before a decoder sets up
+// its buffers); the test after opening catches a decoder without such a hook.
 inline constexpr std::int64_t kDecodePixels = std::int64_t{1} << 22;
 
 template <class Open>

@@ -38,7 +38,7 @@ int RunPrepare(const QStringList& files, bool force, const Preferences& prefs, c
     int status = 0;
     for (const QString& file : files) {
         const QString path = QFileInfo(file).absoluteFilePath();
-        const bool deleteSource = LiesInFolder(path, paths.GetTempFolder());
+        const bool deleteSource = InTempFolder(path, paths.GetTempFolder());
         try {
             const QString result = resizer.ProcessResize(path, deleteSource, force);
             if (result.isEmpty()) {

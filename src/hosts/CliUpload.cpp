@@ -5,11 +5,10 @@
 #include "hosts/UploadProgress.h"
 #include "net/HttpCli.h"
 #include "platform/Dialogs.h"
-#include "platform/PathText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/TaskbarProgress.h"
+#include "platform/TempFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -58,14 +57,6 @@ public:
 private:
     QTextStream& err_;
 };
-
-// The folder that directly holds the file is the temporary folder (letter case ignored).
-bool InTempFolder(const QString& path, const QString& tempFolder) {
-    if (tempFolder.isEmpty())
-        return false;
-    const QString folder = EnsureTrailingBackslash(QFileInfo(path).absolutePath());
-    return folder.toLower() == EnsureTrailingBackslash(tempFolder).toLower();
-}
 
 } // namespace
 
@@ -184,8 +175,7 @@ int RunUploadCommand(const UploadArguments& args, UploadRun& run) {
         QString address = window.LastUploadUrl;
         if (address.size() >= 4 && !address.left(4).toLower().startsWith(QLatin1String("http")))
             address.clear();
-        if (InTempFolder(prepared, run.tempFolder))
-            QFile::remove(prepared);
+        RemoveTempFile(prepared, run.tempFolder);
         if (sent && !address.isEmpty()) {
             run.out << address << Qt::endl;
             run.err << "Picture sent!" << Qt::endl;

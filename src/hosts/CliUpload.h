@@ -31,8 +31,9 @@ QString UploadUsage();
 
 // Prepares a picture for upload (ProcessResize with Force false): the path of the file to send
 // (the same path, or a new file in the temporary folder), or an empty text when it cannot be
-// prepared. deleteSource: the given file lies in the temporary folder and may be removed once
-// a new file was made from it.
+// prepared. deleteSource: the given file is a temporary copy of ours (InTempFolder,
+// platform/TempFiles.h) and may be removed once a new file was made from it. After the upload
+// the file sent is removed when it is such a copy (RemoveTempFile).
 using PrepareFunction = std::function<QString(const QString& path, bool deleteSource)>;
 
 struct UploadRun {

@@ -14,6 +14,10 @@
 namespace vimbra {
 namespace {
 
+// The most bytes one byte of a deflate stream can inflate to: a match of 258 bytes coded in two
+// bits.
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
+
 // What the libpng callbacks hand back to the C++ side. Plain data only: libpng may longjmp
 // across the functions that use it.
 struct PngIo {
@@ -120,7 +124,8 @@ bool GuardedReadRow(ReadState* st, png_bytep row) {
 
 class PngSource final : public RowSource {
 public:
-    explicit PngSource(const ByteReader& reader) : reader_(reader), in_(reader) {
+    PngSource(const ByteReader& reader, const PictureSizeCheck& sizeCheck)
+        : reader_(reader), in_(reader) {
         st_.in = &in_;
         st_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st_.io, OnPngError, OnPngWarning);
         if (st_.png == nullptr)
@@ -143,7 +148,7 @@ public:
                                     static_cast<int>(sizeof kIgnored / 5));
         png_set_user_limits(st_.png, kMaxPictureSide, kMaxPictureSide);
         png_set_chunk_malloc_max(st_.png, 8u << 20);
-        open();
+        open(sizeCheck);
     }
     PngSource(const PngSource&) = delete;
     PngSource& operator=(const PngSource&) = delete;
@@ -172,8 +177,8 @@ private:
     }
 
     // Every chunk up to IEND must lie inside the file; libpng would otherwise believe a length of
-    // up to 2 GB and allocate for it.
-    void checkChunkLengths() const {
+    // up to 2 GB and allocate for it. Adds up the image data on the way.
+    void checkChunkLengths() {
         const std::uint64_t size = reader_.size();
         std::uint64_t at = 8;
         while (at + 8 <= size) {
@@ -187,6 +192,8 @@ private:
                                   std::to_string(length) + " bytes lies outside the file)");
             if (std::memcmp(head + 4, "IEND", 4) == 0)
                 return;
+            if (std::memcmp(head + 4, "IDAT", 4) == 0)
+                imageDataBytes_ += length;
             at += 12 + length;
         }
         throw DecodeError(reader_.name() + ": not a valid PNG picture (the file is cut short)");
@@ -202,11 +209,32 @@ private:
                                   std::to_string(row[x]) + " out of range)");
     }
 
-    void open() {
+    // The pixels at the file's depth must fit in what the image data can inflate to. (Filter
+    // bytes and the padding of rows only add to what the data must hold.)
+    void checkImageData(const ReadInfo& info) const {
+        const int channels = info.colorType == PNG_COLOR_TYPE_GRAY         ? 1
+                             : info.colorType == PNG_COLOR_TYPE_PALETTE    ? 1
+                             : info.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                             : info.colorType == PNG_COLOR_TYPE_RGB        ? 3
+                                                                           : 4;
+        const std::uint64_t pixelBits = std::uint64_t{info.width} * info.height *
+                                        static_cast<std::uint64_t>(channels * info.bitDepth);
+        const std::uint64_t mostBytes = (imageDataBytes_ + 1) * kMostInflatedPerByte;
+        if (pixelBits / 8 > mostBytes)
+            throw DecodeError(reader_.name() + ": not a valid PNG picture (" +
+                              std::to_string(info.width) + " x " + std::to_string(info.height) +
+                              " pixels need more image data than the file's " +
+                              std::to_string(imageDataBytes_) + " bytes)");
+    }
+
+    void open(const PictureSizeCheck& sizeCheck) {
         ReadInfo info;
         if (!GuardedReadHeader(&st_, &info))
             fail();
         CheckPictureSize(info.width, info.height, reader_.name());
+        checkImageData(info);
+        if (sizeCheck)
+            sizeCheck(static_cast<int>(info.width), static_cast<int>(info.height));
         layout_.width = static_cast<int>(info.width);
         layout_.height = static_cast<int>(info.height);
         int passes = 1;
@@ -243,13 +271,14 @@ private:
     ReadState st_;
     PixelLayout layout_;
     std::vector<std::uint8_t> whole_;
+    std::uint64_t imageDataBytes_ = 0;
     int next_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<RowSource> OpenPng(const ByteReader& reader) {
-    return std::make_unique<PngSource>(reader);
+std::unique_ptr<RowSource> OpenPng(const ByteReader& reader, const PictureSizeCheck& sizeCheck) {
+    return std::make_unique<PngSource>(reader, sizeCheck);
 }
 
 // ---- writing -----------------------------------------------------------------------------------

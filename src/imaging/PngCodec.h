@@ -3,6 +3,7 @@
 #include "imaging/FileOutput.h"
 #include "imaging/RowSource.h"
 
+#include <functional>
 #include <memory>
 
 namespace vimbra {
@@ -12,7 +13,15 @@ namespace vimbra {
 // libpng reports errors with longjmp: every libpng call runs inside a small guard function
 // that holds nothing with a destructor, and the error is rethrown as a DecodeError naming the
 // file once the guard has returned.
-std::unique_ptr<RowSource> OpenPng(const ByteReader& reader);
+//
+// What a header may make us allocate is bounded by the file: a picture whose pixels need more
+// bytes than the file's image data can inflate to (deflate gives at most 1032 bytes a byte) is
+// refused before any buffer is made for it. Interlaced pictures are decoded whole while the
+// source is opened; the rest row by row. sizeCheck, when given, is told the picture's size once
+// the header is read, before any of that, and may throw to give the picture up.
+using PictureSizeCheck = std::function<void(int width, int height)>;
+std::unique_ptr<RowSource> OpenPng(const ByteReader& reader,
+                                   const PictureSizeCheck& sizeCheck = {});
 
 // Writes rows as a PNG the way the program always has: zlib level 7, row filter Sub on every row,
 // no interlacing, IDAT chunks of at most 65535 bytes; 8-bit truecolour, or indexed colour of the

@@ -13,7 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace vimbra {
 namespace {
@@ -102,12 +106,23 @@ QString FromUtf8(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-bool SameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
+// The preparation folder of one call: removed again (when empty) unless the call succeeded.
+class PreparationFolder {
+public:
+    explicit PreparationFolder(QString path) : path_(std::move(path)) {}
+    ~PreparationFolder() {
+        if (!kept_)
+            RemovePreparationFolder(path_);
+    }
+    PreparationFolder(const PreparationFolder&) = delete;
+    PreparationFolder& operator=(const PreparationFolder&) = delete;
+    const QString& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    QString path_;
+    bool kept_ = false;
+};
 
 } // namespace
 
@@ -134,12 +149,6 @@ QString LowerExtension(const QString& fileName) {
     const QString name = fileName.mid(fileName.lastIndexOf(kFolderSeparator) + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
-bool LiesInFolder(const QString& filePath, const QString& folder) {
-    const QString fileFolder = filePath.left(filePath.lastIndexOf(kFolderSeparator) + 1);
-    return EnsureTrailingBackslash(fileFolder).toLower() ==
-           EnsureTrailingBackslash(folder).toLower();
 }
 
 PictureResizer::PictureResizer(std::function<ResizeSettings()> settings, const Paths& paths,
@@ -178,13 +187,23 @@ QString PictureResizer::ProcessResize(const QString& fileName, bool deleteSource
         return {};
     }
 
-    // 3. Where the prepared file goes.
+    // 3. Where the prepared file goes: a folder of its own in the temporary folder, so that no
+    // other preparation (of a same-named picture, or in another process) can replace it.
     const QString temp = EnsureTrailingBackslash(paths_.GetTempFolder());
     if (temp.isEmpty())
         throw ImageError(fileName.toStdString() + ": there is no private temporary folder");
-    const QString base = temp + PreparedBaseName(fileName);
-    const std::int64_t fallbackLimit =
-        s.qLower ? ThresholdBytes(s.qSize, QStringLiteral("QSize")) : -1;
+    // Without QLower every first pass stays. A negative limit compares as it stands: every file
+    // is above it.
+    std::optional<std::int64_t> fallbackLimit;
+    if (s.qLower)
+        fallbackLimit = ThresholdBytes(s.qSize, QStringLiteral("QSize"));
+    PreparationFolder folder(MakePreparationFolder(temp));
+    if (folder.path().isEmpty()) {
+        const int error = errno;
+        throw ImageError(fileName.toStdString() + ": cannot make a folder in " +
+                         QFile::encodeName(temp).toStdString() + " (" + std::strerror(error) + ")");
+    }
+    const QString base = folder.path() + PreparedBaseName(fileName);
 
     // 4. Tell the user.
     feedback_.setStatus(QStringLiteral("Optimizing image size for upload..."));
@@ -195,7 +214,6 @@ QString PictureResizer::ProcessResize(const QString& fileName, bool deleteSource
     Pass pass;
     pass.png = s.quality == ResizeQuality::Png;
     pass.quality = s.quality == ResizeQuality::Jpeg100 ? 100 : 85;
-    QString firstPath;
     QString prepared;
     for (;;) {
         prepared = base + (pass.png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
@@ -214,24 +232,23 @@ QString PictureResizer::ProcessResize(const QString& fileName, bool deleteSource
             return {};
         }
         const bool lastPass = !pass.png && pass.quality == 85;
-        if (lastPass || fallbackLimit < 0 ||
-            static_cast<std::int64_t>(out.size()) <= fallbackLimit) {
+        if (lastPass || !fallbackLimit || static_cast<std::int64_t>(out.size()) <= *fallbackLimit) {
             out.commit();
             break;
         }
-        // Too large: this file is given up (a file already at its name goes too) and a JPEG 85
-        // is made instead. The source is decoded again, so it must still be intact here.
-        if (firstPath.isEmpty())
-            firstPath = prepared;
+        // Too large: this file is given up and a JPEG 85 is made instead. The source is decoded
+        // again, so it must still be intact here.
         pass.png = false;
         pass.quality = 85;
     }
-    if (!firstPath.isEmpty() && firstPath != prepared)
-        QFile::remove(firstPath);
+    folder.keep();
 
-    // 8. Finish.
-    if (deleteSource && !SameFile(fileName, prepared))
+    // 8. Finish. The prepared file is always a new one, never the source itself.
+    if (deleteSource) {
         QFile::remove(fileName);
+        if (IsPreparedFile(fileName, temp))
+            RemovePreparationFolder(QFileInfo(fileName).absolutePath());
+    }
     feedback_.setStatus(QStringLiteral("image processed"));
     return prepared;
 }

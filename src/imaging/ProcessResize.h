@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/TempFiles.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -41,8 +43,9 @@ public:
 // decoded, an encoder that refuses the picture) gives an empty result. Everything else is thrown
 // to the caller as vimbra::ImageError (imaging/ImageError.h, a std::runtime_error whose what() is
 // UTF-8 and names the file): a missing, locked or unreadable source, a BMP or PNG that cannot be
-// decoded, a prepared file that cannot be written, no temporary folder, and a threshold edit that
-// does not hold a whole number. The source is never deleted when an error is thrown.
+// decoded, a prepared file that cannot be written, no temporary folder (or no preparation folder
+// in it), and a threshold edit that does not hold a whole number. The source is never deleted
+// when an error is thrown.
 class PictureResizer {
 public:
     // settings is asked at every call; paths gives the temporary folder.
@@ -50,9 +53,12 @@ public:
                    ResizeFeedback& feedback);
 
     // The path of the file to upload: fileName itself when it goes out unchanged, the prepared
-    // file in the temporary folder when it was re-encoded, empty when the user was told of a
-    // failure. deleteSource: remove the source after a successful re-encoding (never when it is
-    // the prepared file itself). force: skip the size thresholds (captures).
+    // file when it was re-encoded, empty when the user was told of a failure. The prepared file
+    // lies in a new preparation folder of the temporary folder (see TempFiles.h) under the name
+    // PreparedBaseName gives plus ".png" or ".jpg", so no two preparations share a file; remove
+    // it with RemoveTempFile. deleteSource: remove the source after a successful re-encoding
+    // (with its preparation folder when it was a prepared file). force: skip the size
+    // thresholds (captures).
     QString ProcessResize(const QString& fileName, bool deleteSource, bool force);
 
 private:
@@ -71,9 +77,5 @@ QString PreparedBaseName(const QString& fileName);
 
 // The lower-cased extension from the last dot of the file name ("" when there is none).
 QString LowerExtension(const QString& fileName);
-
-// True when the file's folder is the given folder: both lower-cased, each with a trailing
-// separator, compared as text. The upload cycle passes this as DeleteSource.
-bool LiesInFolder(const QString& filePath, const QString& folder);
 
 } // namespace vimbra

@@ -34,9 +34,13 @@ void TruecolourRows::readRow(std::uint8_t* out) {
 Bitmap ReadAll(RowSource& source) {
     Bitmap b;
     b.layout = source.layout();
-    b.pixels.resize(b.rowBytes() * static_cast<std::size_t>(b.height()));
-    for (int y = 0; y < b.height(); ++y)
-        source.readRow(b.row(y));
+    // The bitmap grows as rows arrive: a header that claims a huge picture costs nothing until
+    // its rows are really there.
+    std::vector<std::uint8_t> row(b.rowBytes());
+    for (int y = 0; y < b.height(); ++y) {
+        source.readRow(row.data());
+        b.pixels.insert(b.pixels.end(), row.begin(), row.end());
+    }
     return b;
 }
 

@@ -48,7 +48,7 @@ private:
     std::vector<std::uint8_t> indices_;
 };
 
-// Reads every remaining row of a source into a bitmap.
+// Reads every remaining row of a source into a bitmap, which grows as the rows arrive.
 Bitmap ReadAll(RowSource& source);
 
 } // namespace vimbra

@@ -1,6 +1,7 @@
 // The command-line upload against the emulator, with a stand-in for the picture preparation.
 #include "hosts/CliUpload.h"
 #include "HostEmulator.h"
+#include "platform/TempFiles.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
@@ -80,8 +81,9 @@ protected:
                     [this](const QString& path, bool) -> QString {
                         if (prepareFails)
                             return {};
-                        // Like a re-encoding: a new file in the temporary folder.
-                        const QString copy = temp.filePath(QFileInfo(path).fileName());
+                        // Like a re-encoding: a new file in a preparation folder of its own.
+                        const QString copy = MakePreparationFolder(temp.path()) +
+                                             QFileInfo(path).fileName();
                         QFile::copy(path, copy);
                         preparedPaths << copy;
                         return copy;
@@ -106,6 +108,7 @@ TEST_F(CliRun, SendsEveryFilePrintsAddressesAndRemovesPreparedCopies) {
         EXPECT_TRUE(l.startsWith(base() + QStringLiteral("/vimbra/i/"))) << l.toStdString();
     for (const QString& p : preparedPaths)
         EXPECT_FALSE(QFile::exists(p));
+    EXPECT_TRUE(QDir(temp.path()).isEmpty()) << "the preparation folders go with their files";
     EXPECT_TRUE(QFile::exists(a));
     EXPECT_TRUE(err.contains(QStringLiteral("Sending picture... ")));
 }

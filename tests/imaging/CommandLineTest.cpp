@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/PrepareCommand.h"
 #include "imaging/BmpCodec.h"
+#include "platform/TempFiles.h"
 #include "platform/fake/FakePlatform.h"
 #include "storage/Preferences.h"
 #include "storage/ResizePreferences.h"
@@ -90,11 +91,26 @@ TEST(PrepareCommand, PrintsOnePathPerFileAndReportsFailures) {
 
     out.clear();
     EXPECT_EQ(RunPrepare({mine, inTemp, odd}, true, prefs, paths, o, e), 1);
-    EXPECT_EQ(out, paths.temp + QStringLiteral("mine.png\n") + paths.temp +
-                       QStringLiteral("Capture.png\n"));
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(IsPreparedFile(lines[0], paths.temp) &&
+                lines[0].endsWith(QLatin1String("/mine.png")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(IsPreparedFile(lines[1], paths.temp) &&
+                lines[1].endsWith(QLatin1String("/Capture.png")))
+        << lines[1].toStdString();
     EXPECT_EQ(err, QStringLiteral("wrong filename: .jpeg\n"));
     EXPECT_TRUE(QFile::exists(mine)) << "a user's file is never deleted";
     EXPECT_FALSE(QFile::exists(inTemp)) << "a file of the temporary folder is";
+
+    // A folder whose name differs from the temporary folder's only by letter case is another
+    // folder: the user's file there stays.
+    QDir(dir.path()).mkdir(QStringLiteral("TEMP"));
+    const QString lookalike = dir.filePath(QStringLiteral("TEMP/shot.bmp"));
+    WriteBmp(test::NoiseBitmap(10, 10), QFile::encodeName(lookalike).toStdString());
+    out.clear();
+    EXPECT_EQ(RunPrepare({lookalike}, true, prefs, paths, o, e), 0);
+    EXPECT_TRUE(QFile::exists(lookalike));
 }
 
 TEST(ResizePreferences, ReadsTheControls) {

@@ -416,3 +416,97 @@ TEST_F(Files, DamagedPngAndJpegFilesAreRefused) {
         }
     }
 }
+
+namespace {
+
+// A PNG assembled by hand: header, one data chunk holding `raw` (filtered rows) deflated, end.
+Bytes HandMadePng(std::uint32_t width, std::uint32_t height, std::uint8_t colourType,
+                  bool interlaced, const Bytes& raw) {
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&file](const char* type, const Bytes& data) {
+        const auto length = static_cast<std::uint32_t>(data.size());
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+        const std::size_t start = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const uLong crc = crc32(0, file.data() + start, static_cast<uInt>(file.size() - start));
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+    };
+    Bytes header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        header[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    header[8] = 8;
+    header[9] = colourType;
+    header[12] = interlaced ? 1 : 0;
+    chunk("IHDR", header);
+    chunk("IDAT", Deflate(raw, 9, 15, Z_DEFAULT_STRATEGY));
+    chunk("IEND", {});
+    return file;
+}
+
+// The seven interlacing passes of a truecolour picture, each row unfiltered.
+Bytes Adam7Rows(const Bitmap& b) {
+    static const int start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static const int step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    Bytes raw;
+    for (int p = 0; p < 7; ++p) {
+        if (start[p][0] >= b.width() || start[p][1] >= b.height())
+            continue;
+        for (int y = start[p][1]; y < b.height(); y += step[p][1]) {
+            raw.push_back(0);
+            for (int x = start[p][0]; x < b.width(); x += step[p][0])
+                raw.insert(raw.end(), b.row(y) + 3 * x, b.row(y) + 3 * x + 3);
+        }
+    }
+    return raw;
+}
+
+} // namespace
+
+// A header may claim a picture far beyond what its data can inflate to: such files are refused
+// before anything is made for the picture, interlaced (decoded whole) or not.
+TEST_F(Files, PngHeadersClaimingMoreThanTheDataHoldsAreRefused) {
+    for (const bool interlaced : {true, false}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        const Bytes tiny = HandMadePng(10000, 10000, 2, interlaced, Bytes(64, 0));
+        EXPECT_LE(tiny.size(), 74u);
+        const auto reader = MemoryReader(tiny.data(), tiny.size(), "/pictures/claim.png");
+        bool checked = false;
+        try {
+            OpenPng(*reader, [&checked](int, int) { checked = true; });
+            ADD_FAILURE() << "accepted";
+        } catch (const DecodeError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("/pictures/claim.png"), std::string::npos) << message;
+            EXPECT_NE(message.find("10000 x 10000 pixels need more image data"), std::string::npos)
+                << message;
+        }
+        EXPECT_FALSE(checked) << "refused before the caller's size check";
+    }
+
+    // Data as compressed as deflate makes it is still taken: all black at level 9, over 1000:1.
+    const Bytes rows(1500 * (1 + 2000 * 3), 0);
+    const Bytes black = HandMadePng(2000, 1500, 2, false, rows);
+    EXPECT_GT(rows.size() / (black.size() - 57), 1000u);
+    const auto reader = MemoryReader(black.data(), black.size(), "black.png");
+    const auto source = OpenPng(*reader);
+    EXPECT_EQ(ReadAll(*source).pixels, Bitmap::Rgb24(2000, 1500).pixels);
+}
+
+TEST_F(Files, InterlacedPngsDecodeWholeAfterTheSizeCheck) {
+    const Bitmap picture = NoiseBitmap(13, 11);
+    const Bytes file = HandMadePng(13, 11, 2, true, Adam7Rows(picture));
+    const auto reader = MemoryReader(file.data(), file.size(), "adam7.png");
+    std::vector<int> told;
+    const auto source = OpenPng(*reader, [&told](int w, int h) { told = {w, h}; });
+    EXPECT_EQ(told, (std::vector<int>{13, 11}));
+    EXPECT_EQ(ReadAll(*source).pixels, picture.pixels);
+
+    // A check that gives the picture up stops the opening.
+    EXPECT_THROW(OpenPng(*reader, [](int, int) { throw ImageError("too large for this caller"); }),
+                 ImageError);
+}

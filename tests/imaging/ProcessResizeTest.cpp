@@ -9,10 +9,16 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace vimbra;
 using namespace vimbra::test;
@@ -42,15 +48,38 @@ protected:
     QString picture(const QString& name) const {
         return dir.path() + QStringLiteral("/pictures/") + name;
     }
-    QString temp(const QString& name) const { return paths.temp + name; }
     static std::string native(const QString& p) { return QFile::encodeName(p).toStdString(); }
 
     QString run(const QString& file, bool deleteSource = false, bool force = false) {
         PictureResizer resizer([this] { return settings; }, paths, feedback);
         return resizer.ProcessResize(file, deleteSource, force);
     }
-    // Files in the temporary folder.
-    QStringList tempFiles() const { return QDir(paths.temp).entryList(QDir::Files, QDir::Name); }
+    // The names of the files in the temporary folder and its sub-folders.
+    QStringList tempFiles() const {
+        QStringList names;
+        QDirIterator it(paths.temp, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << it.nextFileInfo().fileName();
+        names.sort();
+        return names;
+    }
+    // Everything in the temporary folder, folders included.
+    QStringList tempEntries() const {
+        return QDir(paths.temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    void clearTemp() const {
+        for (const QString& e : tempEntries()) {
+            QDir(paths.temp + e).removeRecursively();
+            QFile::remove(paths.temp + e);
+        }
+    }
+    // The prepared file's name when it lies in a preparation folder of its own in the temporary
+    // folder, else a text that tells what it is.
+    QString preparedName(const QString& result) const {
+        if (!IsPreparedFile(result, paths.temp))
+            return QStringLiteral("not a prepared file: ") + result;
+        return QFileInfo(result).fileName();
+    }
     static Bitmap load(const QString& file) {
         const auto reader = OpenFileReader(native(file));
         const bool jpeg = file.endsWith(QLatin1String(".jpg"));
@@ -119,15 +148,14 @@ TEST_F(ProcessResizeTest, ThresholdRulesHandFilesBackUnchanged) {
             EXPECT_TRUE(tempFiles().isEmpty());
             EXPECT_TRUE(feedback.events.isEmpty());
         } else {
-            EXPECT_EQ(result, temp(QStringLiteral("shot.png")));
+            EXPECT_EQ(preparedName(result), QStringLiteral("shot.png"));
             EXPECT_FALSE(QFile::exists(source)) << "DeleteSource";
             EXPECT_EQ(
                 feedback.events,
                 (QStringList{QStringLiteral("status:Optimizing image size for upload..."),
                              QStringLiteral("events"), QStringLiteral("status:image processed")}));
         }
-        for (const QString& f : tempFiles())
-            QFile::remove(temp(f));
+        clearTemp();
     }
 }
 
@@ -136,7 +164,7 @@ TEST_F(ProcessResizeTest, ForceSkipsTheThresholds) {
     const QString source = bmpOfSize(QStringLiteral("Capture.bmp"), 30054);
     EXPECT_EQ(run(source), source);
     const QString result = run(source, true, true);
-    EXPECT_EQ(result, temp(QStringLiteral("Capture.png")));
+    EXPECT_EQ(preparedName(result), QStringLiteral("Capture.png"));
     EXPECT_FALSE(QFile::exists(source));
     EXPECT_EQ(load(result).width(), 100);
 }
@@ -157,6 +185,11 @@ TEST_F(ProcessResizeTest, EncodingPassesAndFallbacks) {
         {"JPEG 100", ResizeQuality::Jpeg100, true, "9999", "noise.jpg"},
         {"JPEG 100 then JPEG 85", ResizeQuality::Jpeg100, true, "1", "noise.jpg"},
         {"JPEG 85 stays however large", ResizeQuality::Jpeg85, true, "1", "noise.jpg"},
+        // A limit below zero compares as it stands: every file is above it.
+        {"PNG above a negative limit", ResizeQuality::Png, true, "-1", "noise.jpg"},
+        {"JPEG 100 above a negative limit", ResizeQuality::Jpeg100, true, "-500", "noise.jpg"},
+        {"PNG above a zero limit", ResizeQuality::Png, true, "0", "noise.jpg"},
+        {"negative limit but QLower off", ResizeQuality::Png, false, "-1", "noise.png"},
     };
     const QString source = picture(QStringLiteral("noise.bmp"));
     WriteBmp(NoiseBitmap(200, 150), native(source));
@@ -166,29 +199,29 @@ TEST_F(ProcessResizeTest, EncodingPassesAndFallbacks) {
             ResizeWidth::Original,       false, QStringLiteral("500"), c.quality, c.qLower,
             QString::fromLatin1(c.qSize)};
         const QString result = run(source, false, true);
-        EXPECT_EQ(result, temp(QString::fromLatin1(c.expectedName)));
+        EXPECT_EQ(preparedName(result), QString::fromLatin1(c.expectedName));
         EXPECT_EQ(tempFiles(), QStringList{QString::fromLatin1(c.expectedName)}) << "no leftovers";
-        const QString jpeg = temp(QStringLiteral("noise.jpg"));
-        if (QFile::exists(jpeg)) {
+        EXPECT_EQ(tempEntries().size(), 1) << "one preparation folder";
+        const QString jpeg = result;
+        if (jpeg.endsWith(QLatin1String(".jpg"))) {
             // Tell JPEG 100 from JPEG 85 by the first luminance quantiser.
             const Bytes f = ReadBytes(native(jpeg));
             std::size_t at = 2;
             while (!(f[at] == 0xFF && f[at + 1] == 0xDB))
                 at += 2 + (std::size_t{f[at + 2]} << 8 | f[at + 3]);
             const bool jpeg100 = f[at + 5] == 1;
-            const bool want100 = c.quality == ResizeQuality::Jpeg100 && std::string(c.qSize) != "1";
+            const bool want100 = c.quality == ResizeQuality::Jpeg100 && std::atoi(c.qSize) > 1;
             EXPECT_EQ(jpeg100, want100);
         }
         EXPECT_TRUE(QFile::exists(source));
-        for (const QString& f : tempFiles())
-            QFile::remove(temp(f));
+        clearTemp();
     }
 }
 
 TEST_F(ProcessResizeTest, APreparedFileOfExactlyTheLimitStays) {
     // Find a picture whose PNG is a whole number of KB, then make that the limit.
     // Noise grows the file by about three bytes a pixel, so some width crosses 2048 exactly.
-    const QString probe = temp(QStringLiteral("probe.png"));
+    const QString probe = picture(QStringLiteral("probe.png"));
     for (std::uint32_t seed = 1; seed < 4500; ++seed) {
         const Bitmap b =
             NoiseBitmap(100 + static_cast<int>(seed / 3), 1 + static_cast<int>(seed % 3), seed);
@@ -200,10 +233,11 @@ TEST_F(ProcessResizeTest, APreparedFileOfExactlyTheLimitStays) {
         const QString source = picture(QStringLiteral("exact.bmp"));
         WriteBmp(b, native(source));
         settings.qSize = QString::number(size / 1024);
-        EXPECT_EQ(run(source, false, true), temp(QStringLiteral("exact.png")));
-        EXPECT_EQ(QFileInfo(temp(QStringLiteral("exact.png"))).size(), size);
+        const QString kept = run(source, false, true);
+        EXPECT_EQ(preparedName(kept), QStringLiteral("exact.png"));
+        EXPECT_EQ(QFileInfo(kept).size(), size);
         settings.qSize = QString::number(size / 1024 - 1);
-        EXPECT_EQ(run(source, false, true), temp(QStringLiteral("exact.jpg")));
+        EXPECT_EQ(preparedName(run(source, false, true)), QStringLiteral("exact.jpg"));
         return;
     }
     FAIL() << "no picture of a whole number of KB found";
@@ -247,7 +281,7 @@ TEST_F(ProcessResizeTest, NamesOfPreparedFiles) {
             WritePng(NoiseBitmap(8, 8), native(source));
         else
             WriteJpeg(NoiseBitmap(8, 8), 90, native(source));
-        EXPECT_EQ(run(source, false, true), temp(QString::fromLatin1(c.prepared)));
+        EXPECT_EQ(preparedName(run(source, false, true)), QString::fromLatin1(c.prepared));
     }
 }
 
@@ -270,15 +304,78 @@ TEST_F(ProcessResizeTest, GifGoesOutUnchangedAndOtherTypesAreRefused) {
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
-TEST_F(ProcessResizeTest, APngInTheTemporaryFolderIsReplacedNotDeleted) {
-    const QString source = temp(QStringLiteral("clip.png"));
-    WritePng(NoiseBitmap(50, 40), native(source));
+TEST_F(ProcessResizeTest, TemporaryCopiesGoOnceAPreparedFileWasMadeFromThem) {
+    // A PNG the user picked from the temporary folder, re-encoded under its own name: the new
+    // file lies in a folder of its own, so the source is a different file and goes.
     settings.width = ResizeWidth::Max800;
-    EXPECT_TRUE(LiesInFolder(source, paths.temp));
-    EXPECT_EQ(run(source, LiesInFolder(source, paths.temp)), source);
-    EXPECT_TRUE(QFile::exists(source));
-    EXPECT_EQ(load(source).width(), 50);
+    const QString source = paths.temp + QStringLiteral("clip.png");
+    WritePng(NoiseBitmap(50, 40), native(source));
+    ASSERT_TRUE(InTempFolder(source, paths.temp));
+    const QString first = run(source, InTempFolder(source, paths.temp));
+    EXPECT_EQ(preparedName(first), QStringLiteral("clip.png"));
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(load(first).width(), 50);
+
+    // A prepared file prepared again (a capture that is then queued): the old one goes with its
+    // folder.
+    ASSERT_TRUE(InTempFolder(first, paths.temp));
+    const QString second = run(first, InTempFolder(first, paths.temp));
+    EXPECT_EQ(preparedName(second), QStringLiteral("clip.png"));
+    EXPECT_NE(second, first);
     EXPECT_EQ(tempFiles(), QStringList{QStringLiteral("clip.png")});
+    EXPECT_EQ(tempEntries().size(), 1);
+
+    // After the upload the copy and its folder are removed.
+    EXPECT_TRUE(RemoveTempFile(second, paths.temp));
+    EXPECT_TRUE(tempEntries().isEmpty());
+}
+
+TEST_F(ProcessResizeTest, SameNamedPicturesGetFilesOfTheirOwn) {
+    // d1/a.bmp, d2/a.bmp and a.png.bmp all prepare to "a.png"; each keeps its own picture.
+    QDir(dir.path()).mkpath(QStringLiteral("pictures/d1"));
+    QDir(dir.path()).mkpath(QStringLiteral("pictures/d2"));
+    const QString sources[] = {picture(QStringLiteral("d1/a.bmp")),
+                               picture(QStringLiteral("d2/a.bmp")),
+                               picture(QStringLiteral("a.png.bmp"))};
+    QStringList results;
+    for (int i = 0; i < 3; ++i) {
+        WriteBmp(NoiseBitmap(10 + i, 5), native(sources[i]));
+        results << run(sources[i], false, true);
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(preparedName(results[i]), QStringLiteral("a.png"));
+        EXPECT_EQ(results.count(results[i]), 1);
+        EXPECT_EQ(load(results[i]).width(), 10 + i) << "the file holds its own picture";
+    }
+}
+
+TEST_F(ProcessResizeTest, ConcurrentPreparationsNeverShareAFile) {
+    constexpr int kThreads = 6;
+    std::vector<QString> sources, results(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        const QString sub = QStringLiteral("t%1").arg(t);
+        QDir(dir.path()).mkpath(QStringLiteral("pictures/") + sub);
+        sources.push_back(picture(sub + QStringLiteral("/shot.bmp")));
+        WriteBmp(NoiseBitmap(20 + t, 8, static_cast<std::uint32_t>(t + 1)), native(sources.back()));
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            RecordingFeedback own;
+            PictureResizer resizer([this] { return settings; }, paths, own);
+            results[static_cast<std::size_t>(t)] =
+                resizer.ProcessResize(sources[static_cast<std::size_t>(t)], false, true);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        const QString& r = results[static_cast<std::size_t>(t)];
+        EXPECT_EQ(preparedName(r), QStringLiteral("shot.png"));
+        EXPECT_EQ(std::count(results.begin(), results.end(), r), 1);
+        EXPECT_EQ(load(r).width(), 20 + t);
+    }
 }
 
 TEST_F(ProcessResizeTest, FailuresReachTheUserOrTheCaller) {
@@ -291,7 +388,7 @@ TEST_F(ProcessResizeTest, FailuresReachTheUserOrTheCaller) {
         << feedback.events[2].toStdString();
     EXPECT_EQ(feedback.status, QStringLiteral("Optimizing image size for upload..."));
     EXPECT_TRUE(QFile::exists(badJpeg));
-    EXPECT_TRUE(tempFiles().isEmpty());
+    EXPECT_TRUE(tempEntries().isEmpty());
 
     // A BMP or PNG that cannot be decoded, a missing file, a threshold that is not a number:
     // thrown.
@@ -316,25 +413,17 @@ TEST_F(ProcessResizeTest, FailuresReachTheUserOrTheCaller) {
     settings.sizeResizeIf = true;
     settings.sizeResizeKB = QString();
     EXPECT_THROW(run(badBmp), ImageError);
-    EXPECT_TRUE(tempFiles().isEmpty());
+    EXPECT_TRUE(tempEntries().isEmpty()) << "no file and no preparation folder is left";
 }
 
-TEST(ProcessResizeRules, ThresholdsAndFolders) {
+TEST(ProcessResizeRules, Thresholds) {
     EXPECT_EQ(ThresholdBytes(QStringLiteral("500"), QStringLiteral("QSize")), 512000);
     EXPECT_EQ(ThresholdBytes(QStringLiteral("2097151"), QStringLiteral("QSize")), 2147482624);
     EXPECT_EQ(ThresholdBytes(QStringLiteral("0"), QStringLiteral("QSize")), 0);
     EXPECT_THROW(ThresholdBytes(QStringLiteral("12.5"), QStringLiteral("QSize")), ImageError);
     EXPECT_THROW(ThresholdBytes(QStringLiteral("99999999999"), QStringLiteral("QSize")),
                  ImageError);
-
-    EXPECT_TRUE(LiesInFolder(QStringLiteral("/run/user/1/Vimbra/a.png"),
-                             QStringLiteral("/run/user/1/vimbra")));
-    EXPECT_TRUE(LiesInFolder(QStringLiteral("/run/user/1/vimbra/a.png"),
-                             QStringLiteral("/run/user/1/vimbra/")));
-    EXPECT_FALSE(LiesInFolder(QStringLiteral("/run/user/1/vimbra/sub/a.png"),
-                              QStringLiteral("/run/user/1/vimbra/")));
-    EXPECT_FALSE(
-        LiesInFolder(QStringLiteral("/home/me/a.png"), QStringLiteral("/run/user/1/vimbra/")));
+    EXPECT_EQ(ThresholdBytes(QStringLiteral("-1"), QStringLiteral("QSize")), -1024);
 }
 
 } // namespace

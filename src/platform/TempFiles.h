@@ -1,0 +1,37 @@
+#pragma once
+// Rules for the files the program keeps in its private temporary folder.
+//
+// Each prepared picture gets a folder of its own directly inside the temporary folder
+// ("prepared-" and six random characters), so two preparations never share a file while the
+// prepared file keeps the name the host is to see. Files that lie directly in the temporary
+// folder (raw captures, pictures the user picked from there) and prepared files in such folders
+// are the program's temporary copies: they are deleted once they have been prepared or sent.
+#include <QString>
+
+namespace vimbra {
+
+// True when the folder that directly holds the file is the given folder. Both are compared as
+// they are (letter case counts) after `.` and `..` are resolved and, where they exist, symbolic
+// links too; sub-folders do not count. False when either is empty.
+bool LiesInFolder(const QString& filePath, const QString& folder);
+
+// True when the file is one of our prepared files: it lies in a preparation folder that lies
+// directly in the temporary folder.
+bool IsPreparedFile(const QString& filePath, const QString& tempFolder);
+
+// True when the file is a temporary copy of ours: it lies directly in the temporary folder, or it
+// is a prepared file. Such a file is removed after it was prepared into a new file or sent.
+bool InTempFolder(const QString& filePath, const QString& tempFolder);
+
+// Makes a new, empty preparation folder (mode 0700) in the temporary folder and gives its path
+// with a trailing separator; empty when it cannot be made.
+QString MakePreparationFolder(const QString& tempFolder);
+
+// Removes a temporary copy (see InTempFolder) and, for a prepared file, its folder when that is
+// then empty. Files elsewhere are left alone. True when the file was removed.
+bool RemoveTempFile(const QString& filePath, const QString& tempFolder);
+
+// Removes a preparation folder when it is empty (a preparation that failed).
+void RemovePreparationFolder(const QString& folder);
+
+} // namespace vimbra

@@ -1,0 +1,123 @@
+#include "platform/TempFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vimbra;
+
+namespace {
+
+class TempFilesTest : public ::testing::Test {
+protected:
+    TempFilesTest() {
+        QDir(root.path()).mkpath(QStringLiteral("vimbra-uploader-1000/sub"));
+        QDir(root.path()).mkpath(QStringLiteral("x"));
+        QFile::link(temp(), root.path() + QStringLiteral("/link"));
+        QFile::link(temp() + QStringLiteral("sub"), root.path() + QStringLiteral("/x/tosub"));
+    }
+    QString temp() const { return root.path() + QStringLiteral("/vimbra-uploader-1000/"); }
+    static void touch(const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(TempFilesTest, TheFolderDirectlyHoldingTheFileCountsAsItIs) {
+    const QString r = root.path();
+    struct Case {
+        QString file;
+        bool inTemp;
+    };
+    const Case cases[] = {
+        {r + QStringLiteral("/vimbra-uploader-1000/a.png"), true},
+        {r + QStringLiteral("/x/../vimbra-uploader-1000/a.png"), true},
+        {r + QStringLiteral("/missing/../vimbra-uploader-1000/a.png"), true},
+        {r + QStringLiteral("/vimbra-uploader-1000/./a.png"), true},
+        {r + QStringLiteral("/link/a.png"), true},
+        // ".." after a link leads out of the link's target, as the system resolves it.
+        {r + QStringLiteral("/x/tosub/../a.png"), true},
+        {r + QStringLiteral("/x/tosub/a.png"), false},
+        // Letter case counts on Linux: this is another folder.
+        {r + QStringLiteral("/VIMBRA-uploader-1000/a.png"), false},
+        {r + QStringLiteral("/vimbra-uploader-1000/sub/a.png"), false},
+        {r + QStringLiteral("/vimbra-uploader-1000"), false},
+        {r + QStringLiteral("/x/a.png"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(LiesInFolder(c.file, temp()), c.inTemp);
+        EXPECT_EQ(InTempFolder(c.file, temp()), c.inTemp);
+    }
+    // The folder given without its trailing separator, or through the link, is the same folder.
+    EXPECT_TRUE(LiesInFolder(temp() + QStringLiteral("a.png"), temp().chopped(1)));
+    EXPECT_TRUE(LiesInFolder(temp() + QStringLiteral("a.png"), r + QStringLiteral("/link/")));
+    EXPECT_FALSE(LiesInFolder(temp() + QStringLiteral("a.png"), QString()));
+}
+
+TEST_F(TempFilesTest, PreparationFoldersAreNewPrivateAndRecognised) {
+    const QString a = MakePreparationFolder(temp());
+    const QString b = MakePreparationFolder(temp());
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(temp() + QStringLiteral("prepared-")));
+    EXPECT_TRUE(a.endsWith(QLatin1Char('/')));
+    EXPECT_EQ(QFile::permissions(a) & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadUser |
+                                                  QFile::WriteUser | QFile::ExeUser);
+    EXPECT_TRUE(IsPreparedFile(a + QStringLiteral("a.png"), temp()));
+    EXPECT_TRUE(InTempFolder(a + QStringLiteral("a.png"), temp()));
+    EXPECT_FALSE(LiesInFolder(a + QStringLiteral("a.png"), temp()));
+
+    // Only folders of that form directly in the temporary folder count.
+    QDir(temp()).mkpath(QStringLiteral("sub/prepared-abc123"));
+    QDir(root.path()).mkpath(QStringLiteral("prepared-abc123"));
+    for (const QString& other :
+         {temp() + QStringLiteral("sub/prepared-abc123/a.png"),
+          root.path() + QStringLiteral("/prepared-abc123/a.png"),
+          temp() + QStringLiteral("prepared-abc12/a.png"),
+          temp() + QStringLiteral("prepared-abc1234/a.png"),
+          temp() + QStringLiteral("prepared-abc_12/a.png"), temp() + QStringLiteral("sub/a.png")}) {
+        SCOPED_TRACE(other.toStdString());
+        EXPECT_FALSE(IsPreparedFile(other, temp()));
+        EXPECT_FALSE(InTempFolder(other, temp()));
+    }
+    EXPECT_TRUE(MakePreparationFolder(root.path() + QStringLiteral("/missing/")).isEmpty());
+    EXPECT_TRUE(MakePreparationFolder(QString()).isEmpty());
+}
+
+TEST_F(TempFilesTest, RemovingTakesOurCopiesAndTheirFoldersOnly) {
+    const QString folder = MakePreparationFolder(temp());
+    const QString prepared = folder + QStringLiteral("a.png");
+    const QString direct = temp() + QStringLiteral("shot.bmp");
+    const QString nested = temp() + QStringLiteral("sub/keep.png");
+    const QString elsewhere = root.path() + QStringLiteral("/x/keep.png");
+    for (const QString& f : {prepared, direct, nested, elsewhere})
+        touch(f);
+
+    EXPECT_TRUE(RemoveTempFile(prepared, temp()));
+    EXPECT_FALSE(QFile::exists(prepared));
+    EXPECT_FALSE(QDir(folder).exists()) << "the preparation folder goes with its file";
+    EXPECT_TRUE(RemoveTempFile(direct, temp()));
+    EXPECT_FALSE(QFile::exists(direct));
+    EXPECT_TRUE(QDir(temp()).exists());
+
+    EXPECT_FALSE(RemoveTempFile(nested, temp()));
+    EXPECT_FALSE(RemoveTempFile(elsewhere, temp()));
+    EXPECT_TRUE(QFile::exists(nested));
+    EXPECT_TRUE(QFile::exists(elsewhere));
+
+    // A folder that still holds something else stays.
+    const QString shared = MakePreparationFolder(temp());
+    touch(shared + QStringLiteral("a.png"));
+    touch(shared + QStringLiteral("other"));
+    EXPECT_TRUE(RemoveTempFile(shared + QStringLiteral("a.png"), temp()));
+    EXPECT_TRUE(QFile::exists(shared + QStringLiteral("other")));
+}
+
+} // namespace
