@@ -4,6 +4,7 @@
 
 #include "HostEmulator.h"
 #include "app/Startup.h"
+#include "app/handoff/HandOffTarget.h"
 #include "app/log/UploadLogController.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
@@ -224,6 +225,8 @@ TEST_F(UploadCycleFixture, OnlyPicturesWithTheFourExtensionsAreQueuedWithTheirSi
     }
     EXPECT_EQ(form->controls().FilesList->topLevelItem(0)->text(1), QStringLiteral("1.50 KB"));
     EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+    form->controls().Clearlist1->trigger();
+    EXPECT_TRUE(pending(*form).isEmpty());
 }
 
 TEST_F(UploadCycleFixture, PendingPanelOpensAtTheSecondFileAndClosesAfterTheLast) {
@@ -490,6 +493,25 @@ TEST_F(UploadCycleFixture, CommandLineAtTheFirstTickQueuesTheFilesAndPicksTheHos
     EXPECT_EQ(emu->uploads()[0].host, "korvel");
     EXPECT_EQ(emu->uploads()[1].host, "korvel");
     EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+}
+
+TEST_F(UploadCycleFixture, HandOffShowRequestBringsTheWindowBackAndTheKeywordSetsTheChooser) {
+    auto form = makeForm(); // hidden, as when parked in the tray
+    HandOffTarget& target = form->upload().handOffTarget();
+    target.ShowRequest();
+    EXPECT_TRUE(form->isVisible());
+    form->showMinimized();
+    target.ShowRequest();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_EQ(fp.windows->bringToFrontCalls, 2);
+
+    const QComboBox* chooser = form->controls().ComboBox1;
+    target.SelectUploadHost(1);
+    EXPECT_EQ(chooser->currentIndex(), 1);
+    target.SelectUploadHost(2); // no such host: the choice stays
+    EXPECT_EQ(chooser->currentIndex(), 1);
+    target.SelectUploadHost(0);
+    EXPECT_EQ(chooser->currentIndex(), 0);
 }
 
 } // namespace
