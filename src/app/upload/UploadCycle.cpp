@@ -205,9 +205,7 @@ bool UploadCycle::runHostRoutine(const QString& prepared) {
         default:
             return false;
         }
-    } catch (const FileError& e) {
-        p_.dialogs.showMessage(e.text(), Dialogs::Kind::Error);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) { // FileError: the picture cannot be read
         p_.dialogs.showMessage(ErrorText(e), Dialogs::Kind::Error);
     }
     return false;
