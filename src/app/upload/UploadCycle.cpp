@@ -26,6 +26,13 @@ namespace {
 QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
+
+// An address a host gave back: http:// or https:// in any letter case, then something.
+bool HasWebScheme(const QString& address) {
+    const QString lower = address.left(8).toLower();
+    return (lower.startsWith(QLatin1String("http://")) && address.size() > 7) ||
+           (lower.startsWith(QLatin1String("https://")) && address.size() > 8);
+}
 } // namespace
 
 UploadCycle::UploadCycle(Parts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {}
@@ -178,7 +185,7 @@ void UploadCycle::SetUpload(const QString& path) {
 
     // 13. An answer that held no web address is no success: nothing is logged, copied or
     // opened, and the user is told.
-    if (sent && !ShellOpen::isWebAddress(w.lastUploadUrl())) {
+    if (sent && !HasWebScheme(w.lastUploadUrl())) {
         sent = false;
         p_.window.setStatusLine(NoAddressText());
     }
