@@ -230,6 +230,8 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
     c.Pastefromclipboard1 = c.TrayMenu->addAction(QStringLiteral("Paste from clipboard"));
     c.Pastefromclipboard1->setObjectName(QStringLiteral("Pastefromclipboard1"));
+    c.SelectFiles1 = new QAction(QStringLiteral("Select files to upload"), form);
+    c.SelectFiles1->setObjectName(QStringLiteral("SelectFiles1"));
 
     QToolButton* flat[9] = {c.ButtonSelectFiles,        c.ButtonCaptureArea,
                             c.ButtonSelectAeroWindow,   c.ButtonSelectWindowHotKey,

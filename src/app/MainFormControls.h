@@ -66,6 +66,8 @@ struct MainFormControls {
     // Tray menu (filled by the tray)
     QMenu* TrayMenu = nullptr;
     QAction* Pastefromclipboard1 = nullptr;
+    // "Select files to upload": ButtonSelectFiles runs it, the tray menu shows it.
+    QAction* SelectFiles1 = nullptr;
 
     // The flat image buttons, which show their hint in the status bar while hovered.
     QToolButton* flatButtons[9] = {};

@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/TVimbraMainForm.h"
+#include "app/upload/CommandLineFiles.h"
+#include "app/upload/MainFormUpload.h"
 #include "controls/AboutForm.h"
 #include "controls/Artwork.h"
 #include "platform/Platform.h"
@@ -9,6 +11,7 @@
 #include "storage/HostAddresses.h"
 #include "storage/settingswindow/SettingsWindow.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 namespace vimbra {
@@ -32,7 +35,7 @@ void SetHintTime(QWidget* root) {
 }
 } // namespace
 
-ProgramWindows StartProgram(Platform& platform) {
+ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     const HostAddresses hosts = HostAddresses::Load(*platform.preferences);
     // A second instance runs fully, only without the upload log.
     const bool extraInstance = !platform.singleInstance->tryAcquire();
@@ -56,6 +59,13 @@ ProgramWindows StartProgram(Platform& platform) {
         settings->show();
         settings->raise();
         settings->activateWindow();
+    };
+    // The command line at the first tick: its files go into the queue, a last keyword picks
+    // the host.
+    main.HandOffCommandLine = [&main, args] {
+        return QueueCommandLineFiles(
+            args, [](const QString& path) { return QFileInfo(path).isFile(); },
+            main.upload().handOffTarget());
     };
     TAboutForm* about = w.aboutForm.get();
     main.ButtonAboutClick = [about] { about->exec(); };

@@ -1,4 +1,6 @@
 #pragma once
+#include <QStringList>
+
 #include <memory>
 
 namespace vimbra {
@@ -20,7 +22,8 @@ struct ProgramWindows {
 };
 
 // The start-up sequence up to (not including) the event loop: the single-instance rule, the
-// application title, the main window and its companions. The main window is shown.
-ProgramWindows StartProgram(Platform& platform);
+// application title, the main window and its companions. The main window is shown; `args` (the
+// program's arguments) are handed to the queue at its first tick.
+ProgramWindows StartProgram(Platform& platform, const QStringList& args = {});
 
 } // namespace vimbra

@@ -6,6 +6,7 @@
 #include "app/PanelSizes.h"
 #include "app/VersionCheckPane.h"
 #include "app/log/UploadLogController.h"
+#include "app/upload/MainFormUpload.h"
 #include "controls/ClickLabel.h"
 #include "controls/DesignFont.h"
 #include "controls/FormPlacement.h"
@@ -99,9 +100,8 @@ void TVimbraMainForm::FormCreate() {
         c_.MNImgButton1->setEnabled(false);
         c_.Bevel3->setVisible(false);
     }
-    for (QWidget* target : {static_cast<QWidget*>(c_.FilesList), static_cast<QWidget*>(this),
-                            static_cast<QWidget*>(c_.ListView1)})
-        target->setAcceptDrops(true);
+    // The pending list and the upload cycle; FilesList, the window and ListView1 take drops.
+    upload_ = new MainFormUpload(*this, platform_);
 
     setWindowTitle(ApplicationTitle(hosts_));
     state_.UploadInProgress = false;

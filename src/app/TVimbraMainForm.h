@@ -11,6 +11,7 @@ namespace vimbra {
 
 struct Platform;
 class HoverStatus;
+class MainFormUpload;
 class Preferences;
 class UploadLogController;
 class VersionCheckPane;
@@ -31,9 +32,12 @@ public:
     const HostAddresses& hosts() const { return hosts_; }
     UploadLogController& uploadLog() { return *uploadLog_; }
     VersionCheckPane& versionCheck() { return *versionCheck_; }
+    // The pending list, the upload cycle, drops and the hand-off receiver.
+    MainFormUpload& upload() { return *upload_; }
 
     // The live preferences (the settings window's controls); set during start-up.
     void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
+    const Preferences* preferences() const { return preferences_; }
 
     // Asks the maker's endpoint for a newer version (Button1 and the first tick).
     void CheckVersion();
@@ -84,6 +88,7 @@ private:
     HoverStatus* hover_ = nullptr;
     UploadLogController* uploadLog_ = nullptr;
     VersionCheckPane* versionCheck_ = nullptr;
+    MainFormUpload* upload_ = nullptr;
     const Preferences* preferences_ = nullptr;
     bool restored_ = false;
     bool saved_ = false;

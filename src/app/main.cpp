@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vimbra-uploader"));
     vimbra::Platform platform = vimbra::MakeLinuxPlatform();
-    vimbra::ProgramWindows windows = vimbra::StartProgram(platform);
+    vimbra::ProgramWindows windows =
+        vimbra::StartProgram(platform, QApplication::arguments().mid(1));
     static_cast<vimbra::QtDialogs*>(platform.dialogs.get())->setOwner(windows.mainForm.get());
     return app.exec();
 }

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+namespace vimbra {
+
+// What a hand-off (command line, message from another process) may do to the running window.
+class HandOffTarget {
+public:
+    virtual ~HandOffTarget() = default;
+    virtual void
+    AddFileToList(const QString& path) = 0; // the queue's rule (extension filter, size)
+    virtual void ArmContinueUploadsTimer() = 0;
+    virtual void SelectUploadHost(int host) = 0; // 0 Vimbra, 1 Korvel; stored like a choice by hand
+    virtual void ShowRequest() = 0;              // restore, raise, activate
+};
+
+} // namespace vimbra

@@ -1,0 +1,32 @@
+#pragma once
+#include "app/handoff/HandOffTarget.h"
+
+class QComboBox;
+class QWidget;
+
+namespace vimbra {
+
+class UploadCycle;
+class WindowSystem;
+
+// The main window as the receiver of hand-offs: files go into the pending list, the host
+// keyword sets the host chooser, a show request brings the window back.
+class MainFormHandOff final : public HandOffTarget {
+public:
+    MainFormHandOff(UploadCycle& cycle, QComboBox* comboBox1, QWidget* window,
+                    WindowSystem& windows)
+        : cycle_(cycle), comboBox1_(comboBox1), window_(window), windows_(windows) {}
+
+    void AddFileToList(const QString& path) override;
+    void ArmContinueUploadsTimer() override;
+    void SelectUploadHost(int host) override;
+    void ShowRequest() override;
+
+private:
+    UploadCycle& cycle_;
+    QComboBox* comboBox1_;
+    QWidget* window_;
+    WindowSystem& windows_;
+};
+
+} // namespace vimbra

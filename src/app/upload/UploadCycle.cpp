@@ -1,0 +1,251 @@
+#include "app/upload/UploadCycle.h"
+
+#include "app/AppState.h"
+#include "app/upload/PendingPanelRule.h"
+#include "app/upload/TempFolderFiles.h"
+#include "app/upload/UploadCycleWindow.h"
+#include "hosts/HostWindow.h"
+#include "hosts/SizeText.h"
+#include "hosts/UploadHosts.h"
+#include "hosts/UploadProgress.h"
+#include "imaging/FileSize.h"
+#include "net/HttpCli.h"
+#include "platform/Clipboard.h"
+#include "platform/Paths.h"
+#include "platform/ShellOpen.h"
+#include "storage/Preferences.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <exception>
+
+namespace vimbra {
+
+namespace {
+QString ErrorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+// An address a host gave back: http:// or https:// in any letter case, then something.
+bool HasWebScheme(const QString& address) {
+    const QString lower = address.left(8).toLower();
+    return (lower.startsWith(QLatin1String("http://")) && address.size() > 7) ||
+           (lower.startsWith(QLatin1String("https://")) && address.size() > 8);
+}
+} // namespace
+
+UploadCycle::UploadCycle(Parts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {}
+
+UploadCycle::State UploadCycle::state() const {
+    if (phase_ != State::Idle)
+        return phase_;
+    return p_.ContinueUploadsTimer.isActive() ? State::Armed : State::Idle;
+}
+
+void UploadCycle::setPhase(State phase) {
+    phase_ = phase;
+    Q_EMIT stateChanged(state());
+}
+
+bool UploadCycle::optionTicked(const char* control) const {
+    const Preferences* prefs = p_.preferences ? p_.preferences() : nullptr;
+    return prefs != nullptr && prefs->isChecked(QLatin1String(control));
+}
+
+Dialogs::FileDialogOptions UploadCycle::OpenDialog1() {
+    Dialogs::FileDialogOptions o;
+    o.title = QStringLiteral("Select files to upload");
+    o.filter =
+        QStringLiteral("Pictures (jpg,png,bmp,gif) (*.jpg *.png *.bmp *.gif);;All Files (*)");
+    return o;
+}
+
+QString UploadCycle::NoAddressText() {
+    return QStringLiteral("No picture address in the host's answer.");
+}
+
+bool UploadCycle::AddFileToList(const QString& path) {
+    if (!IsAcceptedUploadFile(path))
+        return false;
+    // Measured before the row is added: a file that cannot be read is skipped on its own and
+    // the rest of its batch still goes into the list.
+    std::int64_t size = 0;
+    try {
+        size = FileSizeOf(path);
+    } catch (const std::exception& e) {
+        p_.dialogs.showMessage(
+            QStringLiteral("File error: %1\nThe file was not queued.").arg(ErrorText(e)),
+            Dialogs::Kind::Error);
+        return false;
+    }
+    p_.window.appendPending(path);
+    p_.window.setPendingSize(p_.window.pendingCount() - 1,
+                             SizeText(static_cast<std::uint64_t>(size), p_.host.decimalSeparator));
+    FilesListChange();
+    return true;
+}
+
+void UploadCycle::QueueFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        AddFileToList(path);
+    ArmContinueUploadsTimer();
+}
+
+void UploadCycle::FilesListChange() {
+    if (PendingPanelWidens(p_.window.pendingPanelShown(), p_.window.pendingCount(), busy()))
+        p_.window.setPendingPanelShown(true);
+}
+
+void UploadCycle::ArmContinueUploadsTimer() {
+    const State before = state();
+    p_.ContinueUploadsTimer.start();
+    if (before != state())
+        Q_EMIT stateChanged(state());
+}
+
+void UploadCycle::ContinueUploadsTimerTimer() {
+    p_.ContinueUploadsTimer.stop();
+    // While a file is being handled (also while its preparation or a message box lets events
+    // through) the tick does nothing; the running SetUpload arms the timer when it ends.
+    if (busy() || p_.state.UploadInProgress)
+        return;
+    if (p_.window.pendingCount() > 0) {
+        const QString path = p_.window.pendingPath(0);
+        p_.window.removePending(0);
+        if (PendingPanelNarrows(p_.window.pendingPanelShown(), p_.window.pendingCount(),
+                                p_.window.logPanelShown()))
+            p_.window.setPendingPanelShown(false);
+        SetUpload(path);
+        return;
+    }
+    Q_EMIT stateChanged(state());
+    if (optionTicked("OptCloseApp"))
+        p_.window.endProgram();
+}
+
+void UploadCycle::SetUpload(const QString& path) {
+    // However SetUpload ends (missing file, failed preparation, an error thrown, or done) the
+    // file is finished and the tick is armed for the next one.
+    struct Done {
+        UploadCycle& cycle;
+        ~Done() {
+            cycle.p_.state.UploadInProgress = false;
+            cycle.p_.window.setCancelEnabled(false);
+            cycle.p_.ContinueUploadsTimer.start();
+            cycle.setPhase(State::Idle);
+        }
+    } done{*this};
+    setPhase(State::Preparing);
+
+    // 1. The file must still be there.
+    if (!QFileInfo(path).isFile()) {
+        p_.dialogs.showMessage(QStringLiteral("File error: ") + path, Dialogs::Kind::Error);
+        return;
+    }
+    const QString tempFolder = p_.paths.GetTempFolder();
+    QString prepared;
+    try {
+        // 2. Preview. 3. Is it a file of our temporary folder? 4. Prepare it.
+        p_.window.previewPicture(path);
+        prepared = p_.prepare(path, IsInTempFolder(path, tempFolder));
+    } catch (const std::exception& e) {
+        p_.dialogs.showMessage(ErrorText(e), Dialogs::Kind::Error);
+        return;
+    }
+    // 5.
+    if (prepared.isEmpty()) {
+        p_.dialogs.showMessage(QStringLiteral("Resize error: ") + path, Dialogs::Kind::Error);
+        return;
+    }
+    // 6.
+    if (QFileInfo::exists(prepared))
+        p_.state.LogSourceName = prepared;
+
+    // 7.-8.
+    setPhase(State::Uploading);
+    p_.state.UploadInProgress = true;
+    p_.window.setCancelEnabled(true);
+    bool sent = runHostRoutine(prepared);
+
+    // 9.
+    setPhase(State::Finishing);
+    p_.window.setCancelEnabled(false);
+    p_.state.UploadInProgress = false;
+
+    // 10. Whatever is not a web address is no address.
+    HostWindow& w = p_.host.window;
+    const QString url = w.lastUploadUrl();
+    if (url.size() >= 4 && url.left(4).toLower() != QLatin1String("http"))
+        w.setLastUploadUrl(QString());
+
+    // 11.-12.
+    RemoveIfInTempFolder(prepared, tempFolder);
+    p_.host.taskbar.ClearTaskbarProgress();
+
+    // 13. An answer that held no web address is no success: nothing is logged, copied or
+    // opened, and the user is told.
+    if (sent && !HasWebScheme(w.lastUploadUrl())) {
+        sent = false;
+        p_.window.setStatusLine(NoAddressText());
+    }
+    if (sent) {
+        p_.window.enableLastResultButtons();
+        p_.window.setStatusLine(QStringLiteral("Picture sent!"));
+        if (optionTicked("OptEnableLogging") && p_.addLog)
+            p_.addLog(w.lastUploadUrl(), p_.state.LogSourceName);
+        if (optionTicked("OptCopyToClipboard"))
+            CopyLastToClp();
+        if (optionTicked("OptLaunchInBrowser"))
+            VisitLast();
+    }
+    // 14. (Done)
+}
+
+bool UploadCycle::runHostRoutine(const QString& prepared) {
+    try {
+        switch (p_.window.uploadHost()) {
+        case 0:
+            return UploadToVimbra(p_.host, prepared);
+        case 1:
+            return UploadToKorvel(p_.host, prepared);
+        default:
+            return false;
+        }
+    } catch (const std::exception& e) { // FileError: the picture cannot be read
+        p_.dialogs.showMessage(ErrorText(e), Dialogs::Kind::Error);
+    }
+    return false;
+}
+
+void UploadCycle::ButtonCancelClick() {
+    p_.window.setStatusLine(QStringLiteral("Aborted..."));
+    p_.host.HttpCli1.Abort();
+}
+
+void UploadCycle::MenuItem1Click() {
+    p_.window.clearPending();
+    p_.window.setStatusLine(QStringLiteral("Aborted..."));
+    p_.host.HttpCli1.Abort();
+}
+
+void UploadCycle::Clearlist1Click() {
+    p_.window.clearPending();
+}
+
+void UploadCycle::ButtonSelectFilesClick() {
+    const QStringList files = p_.dialogs.openFiles(OpenDialog1());
+    if (files.isEmpty())
+        return;
+    QueueFiles(files);
+}
+
+void UploadCycle::CopyLastToClp() {
+    p_.clipboard.setText(p_.host.window.lastUploadUrl());
+}
+
+void UploadCycle::VisitLast() {
+    p_.shell.openUrl(p_.host.window.lastUploadUrl());
+}
+
+} // namespace vimbra

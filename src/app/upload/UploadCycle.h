@@ -1,0 +1,100 @@
+#pragma once
+// The queue of pending files and the upload cycle of the main window: files enter FilesList
+// through AddFileToList, the one-shot ContinueUploadsTimer takes the head of the list, and
+// SetUpload prepares, uploads and finishes one file before it arms the timer for the next.
+#include "platform/Dialogs.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+
+namespace vimbra {
+
+struct AppState;
+struct HostUploadContext;
+class Clipboard;
+class Paths;
+class Preferences;
+class ShellOpen;
+class UploadCycleWindow;
+
+class UploadCycle final : public QObject {
+    Q_OBJECT
+public:
+    // Idle: nothing to do. Armed: a tick is due. Preparing: SetUpload before the host routine
+    // (preview, preparation). Uploading: the host routine runs. Finishing: after it returned.
+    // Preparing, Uploading and Finishing count as busy: a tick then does nothing and the
+    // running SetUpload arms the timer again when it ends, so nothing queued meanwhile is lost
+    // and only one file is handled at a time.
+    enum class State { Idle, Armed, Preparing, Uploading, Finishing };
+    Q_ENUM(State)
+
+    struct Parts {
+        UploadCycleWindow& window;
+        AppState& state;         // UploadInProgress, LogSourceName
+        HostUploadContext& host; // HttpCli1, LastUploadUrl, the taskbar, the host addresses
+        QTimer& ContinueUploadsTimer;
+        Dialogs& dialogs;
+        Clipboard& clipboard;
+        ShellOpen& shell;
+        const Paths& paths;
+        // ProcessResize(path, DeleteSource, Force = false): the file to send, or empty when the
+        // user was told why it cannot be prepared. May throw.
+        std::function<QString(const QString& path, bool deleteSource)> prepare;
+        // The live preferences; null when there are none (every option unticked).
+        std::function<const Preferences*()> preferences;
+        // AddLog of the upload log: a row for the address and the uploaded file, then saved.
+        std::function<void(const QString& address, const QString& logSourceName)> addLog;
+    };
+
+    explicit UploadCycle(Parts parts, QObject* parent = nullptr);
+
+    State state() const;
+    bool busy() const { return phase_ != State::Idle; }
+
+    // Appends a row for an accepted picture (path and size text); other files are ignored
+    // without a word. A file whose size cannot be read is skipped with a message naming it.
+    // Does not arm the timer. True when a row was added.
+    bool AddFileToList(const QString& path);
+    // AddFileToList for each path in order, then arms the timer (a dialog's choice, a drop).
+    void QueueFiles(const QStringList& paths);
+    // Opens the pending panel when the rule says so (a row added, a selection change).
+    void FilesListChange();
+    void ArmContinueUploadsTimer();
+    // The queue tick.
+    void ContinueUploadsTimerTimer();
+    // Prepares, uploads and finishes one file, then arms the timer.
+    void SetUpload(const QString& path);
+
+    void ButtonCancelClick();
+    void MenuItem1Click(); // cancel all uploads
+    void Clearlist1Click();
+    void ButtonSelectFilesClick();
+    void CopyLastToClp();
+    void VisitLast();
+    void ButtonCopyClick() { CopyLastToClp(); }
+    void ButtonVisitClick() { VisitLast(); }
+
+    // The file dialog of ButtonSelectFiles: title, filter, several files.
+    static Dialogs::FileDialogOptions OpenDialog1();
+
+    // The status line after a host answer that held no web address.
+    static QString NoAddressText();
+
+Q_SIGNALS:
+    void stateChanged(vimbra::UploadCycle::State state);
+
+private:
+    void setPhase(State phase);
+    bool optionTicked(const char* control) const;
+    bool runHostRoutine(const QString& prepared);
+
+    Parts p_;
+    State phase_ = State::Idle; // Idle or one of the busy states
+};
+
+} // namespace vimbra
