@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/upload/PendingPanelRule.h"
-#include "app/upload/TempFolderFiles.h"
+#include "platform/TempFiles.h"
 #include "app/upload/UploadCycleWindow.h"
 #include "hosts/HostWindow.h"
 #include "hosts/SizeText.h"
@@ -148,7 +148,7 @@ void UploadCycle::SetUpload(const QString& path) {
     try {
         // 2. Preview. 3. Is it a file of our temporary folder? 4. Prepare it.
         p_.window.previewPicture(path);
-        prepared = p_.prepare(path, IsInTempFolder(path, tempFolder));
+        prepared = p_.prepare(path, InTempFolder(path, tempFolder));
     } catch (const std::exception& e) {
         p_.dialogs.showMessage(ErrorText(e), Dialogs::Kind::Error);
         return;
@@ -180,7 +180,7 @@ void UploadCycle::SetUpload(const QString& path) {
         w.setLastUploadUrl(QString());
 
     // 11.-12.
-    RemoveIfInTempFolder(prepared, tempFolder);
+    RemoveTempFile(prepared, tempFolder);
     p_.host.taskbar.ClearTaskbarProgress();
 
     // 13. An answer that held no web address is no success: nothing is logged, copied or
