@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/TVimbraMainForm.h"
+#include "app/handoff/HandOffPane.h"
+#include "app/handoff/MainFormHandOffTarget.h"
 #include "controls/AboutForm.h"
 #include "controls/Artwork.h"
 #include "platform/Platform.h"
@@ -18,6 +20,8 @@ ProgramWindows::ProgramWindows(ProgramWindows&&) noexcept = default;
 ProgramWindows& ProgramWindows::operator=(ProgramWindows&&) noexcept = default;
 ProgramWindows::~ProgramWindows() {
     // The companions go before the main window that their hooks point into.
+    handOff.reset();
+    handOffTarget.reset();
     settings.reset();
     aboutForm.reset();
     mainForm.reset();
@@ -66,6 +70,14 @@ ProgramWindows StartProgram(Platform& platform) {
     // Closing the main window ends the program, whatever companion window is still open.
     about->setAttribute(Qt::WA_QuitOnClose, false);
     settings->setAttribute(Qt::WA_QuitOnClose, false);
+    // Only the full instance takes messages from other processes; an extra one started by hand
+    // stays as it is.
+    if (!extraInstance && platform.handOff) {
+        w.handOffTarget = std::make_unique<MainFormHandOffTarget>(main, *platform.windows);
+        w.handOff = std::make_unique<HandOffPane>(*platform.handOff, *w.handOffTarget);
+        if (QString error; !w.handOff->Listen(error))
+            qWarning("vimbra-uploader: no hand-off from other programs: %s", qPrintable(error));
+    }
     main.show();
     return w;
 }

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+namespace vimbra {
+
+// What a hand-off (the command line at the first tick, a message from another process) does to
+// the main window.
+class HandOffTarget {
+public:
+    virtual ~HandOffTarget() = default;
+    virtual void
+    AddFileToList(const QString& path) = 0; // the queue's rule (extension filter, size)
+    virtual void ArmContinueUploadsTimer() = 0;
+    virtual void SelectUploadHost(int host) = 0; // 0 Vimbra, 1 Korvel; stored like a choice by hand
+    virtual void ShowRequest() = 0;              // restore, raise, activate
+};
+
+} // namespace vimbra
