@@ -31,7 +31,7 @@ struct TestPeer {
         socket.waitForConnected(2000); // a local connect completes without the server's help
     }
     std::optional<quint32> reply(int ms = 5000) {
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 return socket.bytesAvailable() >= HandOffReplyBytes ||
                        socket.state() == QLocalSocket::UnconnectedState;

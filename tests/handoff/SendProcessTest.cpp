@@ -16,7 +16,7 @@ using namespace vimbra;
 
 namespace {
 
-struct Run {
+struct SendRun {
     int exitCode = -1;
     QString out, err;
 };
@@ -46,7 +46,7 @@ protected:
     }
 
     // Runs the sender in `work` while this thread's event loop serves the channel.
-    Run send(const QStringList& args, const QString& program = QStringLiteral(VIMBRA_SEND_PATH)) {
+    SendRun send(const QStringList& args, const QString& program = QStringLiteral(VIMBRA_SEND_PATH)) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -72,7 +72,7 @@ TEST_F(SendProcess, HandsAbsolutePathsAndTheKeywordToTheRunningProgram) {
     listen();
     const QString a = picture(QStringLiteral("my pictures/a.jpg"));
     const QString b = picture(QStringLiteral("my pictures/b.png"));
-    const Run r = send({QStringLiteral("my pictures/a.jpg"), b, QStringLiteral("vimbra")});
+    const SendRun r = send({QStringLiteral("my pictures/a.jpg"), b, QStringLiteral("vimbra")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("add ") + b,
                                           QStringLiteral("host 0"), QStringLiteral("arm"),
@@ -81,7 +81,7 @@ TEST_F(SendProcess, HandsAbsolutePathsAndTheKeywordToTheRunningProgram) {
 
 TEST_F(SendProcess, WithoutFilesOnlyTheWindowComesToTheFront) {
     listen();
-    const Run r = send({});
+    const SendRun r = send({});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(target.events, QStringList{QStringLiteral("show")});
 }
@@ -89,7 +89,7 @@ TEST_F(SendProcess, WithoutFilesOnlyTheWindowComesToTheFront) {
 TEST_F(SendProcess, MissingFilesAreNamedAndTheRestIsSent) {
     listen();
     const QString a = picture(QStringLiteral("a.jpg"));
-    const Run r = send({QStringLiteral("gone.jpg"), QStringLiteral("a.jpg")});
+    const SendRun r = send({QStringLiteral("gone.jpg"), QStringLiteral("a.jpg")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("gone.jpg"))) << r.err.toStdString();
     EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("arm"),
@@ -100,7 +100,7 @@ TEST_F(SendProcess, ARefusalIsAFailure) {
     listen();
     server->setHandler([](const HandOffRequest&) { return 0u; });
     picture(QStringLiteral("a.jpg"));
-    const Run r = send({QStringLiteral("a.jpg")});
+    const SendRun r = send({QStringLiteral("a.jpg")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("refused"))) << r.err.toStdString();
 }
@@ -121,7 +121,7 @@ TEST_F(SendProcess, StartsTheProgramBesideItWhenNoneRuns) {
     stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     picture(QStringLiteral("my pictures/a.jpg"));
-    const Run r = send({QStringLiteral("my pictures/a.jpg"), QStringLiteral("korvel")}, sender);
+    const SendRun r = send({QStringLiteral("my pictures/a.jpg"), QStringLiteral("korvel")}, sender);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
     QFile f(record);
@@ -130,13 +130,13 @@ TEST_F(SendProcess, StartsTheProgramBesideItWhenNoneRuns) {
 }
 
 TEST_F(SendProcess, UsageHelpAndVersion) {
-    const Run bad = send({QStringLiteral("--bogus")});
+    const SendRun bad = send({QStringLiteral("--bogus")});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("Usage: vimbra-send")));
-    const Run help = send({QStringLiteral("--help")});
+    const SendRun help = send({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: vimbra-send")));
-    const Run version = send({QStringLiteral("--version")});
+    const SendRun version = send({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("vimbra-send 2.15\n"));
 }
