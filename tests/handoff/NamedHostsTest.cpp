@@ -15,7 +15,7 @@
 using namespace vimbra;
 
 TEST(NamedHosts, BothHostsAnswerUnderTheirOwnNames) {
-    QTemporaryDir store, work;
+    QTemporaryDir store, work, temp;
     hostemu::Options options;
     options.storeDir = store.path().toStdString();
     options.namedHosts = true;
@@ -42,7 +42,7 @@ TEST(NamedHosts, BothHostsAnswerUnderTheirOwnNames) {
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
         UploadRun run{prefs,
-                      work.path() + QLatin1Char('/'),
+                      temp.path() + QLatin1Char('/'),
                       QLatin1Char('.'),
                       [](const QString& path, bool) { return path; },
                       outStream,
