@@ -46,7 +46,8 @@ protected:
     }
 
     // Runs the sender in `work` while this thread's event loop serves the channel.
-    SendRun send(const QStringList& args, const QString& program = QStringLiteral(VIMBRA_SEND_PATH)) {
+    SendRun send(const QStringList& args,
+                 const QString& program = QStringLiteral(VIMBRA_SEND_PATH)) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
