@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything needed to try the program on a fresh Debian 12 machine: packages, build, then the
-# program against the local host emulator (both image hosts and the version check on 127.0.0.1).
+# program against the local host emulator (both image hosts and the version check on loopback,
+# each under a name of its own: vimbra.localhost, korvel.localhost, makerworks.localhost).
 # The demo keeps its preferences in build/demo/config, so your own preferences stay untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ export XDG_CONFIG_HOME="$demo/config"
 conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
 log="$demo/hostemu.log"
 : >"$log"
-build/bin/vimbra-hostemu --port 0 --store "$demo/pictures" --write-config "$conf" >"$log" 2>&1 &
+build/bin/vimbra-hostemu --port 0 --named-hosts --store "$demo/pictures" --write-config "$conf" >"$log" 2>&1 &
 emulator=$!
 trap 'kill "$emulator" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

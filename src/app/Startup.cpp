@@ -1,7 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/TVimbraMainForm.h"
-#include "app/upload/CommandLineFiles.h"
+#include "app/handoff/HandOffPane.h"
+#include "app/handoff/HandOffRules.h"
 #include "app/upload/MainFormUpload.h"
 #include "controls/AboutForm.h"
 #include "controls/Artwork.h"
@@ -21,6 +22,7 @@ ProgramWindows::ProgramWindows(ProgramWindows&&) noexcept = default;
 ProgramWindows& ProgramWindows::operator=(ProgramWindows&&) noexcept = default;
 ProgramWindows::~ProgramWindows() {
     // The companions go before the main window that their hooks point into.
+    handOff.reset();
     settings.reset();
     aboutForm.reset();
     mainForm.reset();
@@ -63,7 +65,7 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     // The command line at the first tick: its files go into the queue, a last keyword picks
     // the host.
     main.HandOffCommandLine = [&main, args] {
-        return QueueCommandLineFiles(
+        return HandOffCommandLine(
             args, [](const QString& path) { return QFileInfo(path).isFile(); },
             main.upload().handOffTarget());
     };
@@ -76,6 +78,14 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     // Closing the main window ends the program, whatever companion window is still open.
     about->setAttribute(Qt::WA_QuitOnClose, false);
     settings->setAttribute(Qt::WA_QuitOnClose, false);
+    // Only the full instance takes messages from other processes; an extra one started by hand
+    // stays as it is.
+    if (!extraInstance && platform.handOff) {
+        w.handOff =
+            std::make_unique<HandOffPane>(*platform.handOff, main.upload().handOffTarget());
+        if (QString error; !w.handOff->Listen(error))
+            qWarning("vimbra-uploader: no hand-off from other programs: %s", qPrintable(error));
+    }
     main.show();
     return w;
 }

@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/HandOffChannel.h"
 #include "platform/Paths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ShellOpen.h"

@@ -12,6 +12,7 @@ class Clipboard;
 class TaskbarProgress;
 class WindowSystem;
 class Clock;
+class HandOffServer;
 
 // The outside world, as the program sees it. Created once at start (the Linux implementation in
 // main, fakes in tests) and handed to whoever needs a part of it.
@@ -25,6 +26,7 @@ struct Platform {
     std::unique_ptr<TaskbarProgress> taskbar;
     std::unique_ptr<WindowSystem> windows;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<HandOffServer> handOff; // listened on by the full instance only
 
     Platform();
     Platform(Platform&&) noexcept;

@@ -33,7 +33,7 @@ struct HostEmulator::Impl {
     std::vector<StoredUpload> stored;
     std::string vimbraUid, vimbraUpk, vimbraCookie, korvelCookie;
     unsigned counter = 0;
-    std::string base;
+    std::string vimbraBase, korvelBase; // what each host's pages point at
 
     Options opts() const {
         std::lock_guard lock(mutex);
@@ -203,7 +203,7 @@ struct HostEmulator::Impl {
             res.headers.emplace("Set-Cookie", "vsess=" + cookie + "; path=/");
             std::string page = "<html><head><title>Vimbra</title></head><body>\n";
             if (!omitted(o, "form"))
-                page += "<form action=\"" + base +
+                page += "<form action=\"" + vimbraBase +
                         "/vimbra/upload\" method=\"post\" "
                         "enctype=\"multipart/form-data\">\n";
             if (!omitted(o, "uid"))
@@ -262,8 +262,8 @@ struct HostEmulator::Impl {
             if (!omitted(o, "view"))
                 page += "<p>Use the link below to view your image.</p>\n";
             if (!omitted(o, "link") && problem.empty())
-                page += "<strong><a href=\"" + base + "/vimbra/view.php?pic=" + up.id + "&s=1\">" +
-                        up.fileName + "</a></strong>\n";
+                page += "<strong><a href=\"" + vimbraBase + "/vimbra/view.php?pic=" + up.id +
+                        "&s=1\">" + up.fileName + "</a></strong>\n";
             page += "</body></html>\n";
             answer("vimbra-upload", res, o, page, "text/html");
         });
@@ -275,8 +275,8 @@ struct HostEmulator::Impl {
             const std::string id = req.get_param_value("pic");
             std::string page = "<html><body>\n";
             if (!omitted(o, "direct"))
-                page += "<input type=\"text\" id=\"direct-url\" value=\"" + base + "/vimbra/i/" +
-                        id + "\">\n";
+                page += "<input type=\"text\" id=\"direct-url\" value=\"" + vimbraBase +
+                        "/vimbra/i/" + id + "\">\n";
             page += "</body></html>\n";
             answer("vimbra-view", res, o, page, "text/html");
         });
@@ -324,7 +324,7 @@ struct HostEmulator::Impl {
                                      {"url", ""},
                                      {"email", ""},
                                      {"MAX_FILE_SIZE", "13145728"},
-                                     {"refer", base + "/korvel/"},
+                                     {"refer", korvelBase + "/korvel/"},
                                      {"brand", ""},
                                      {"optimage", "resample"},
                                      {"optsize", "resample"},
@@ -334,7 +334,7 @@ struct HostEmulator::Impl {
             if (problem.empty() && (cookie.empty() || req.get_header_value("Cookie").find(cookie) ==
                                                           std::string::npos))
                 problem = "session cookie missing";
-            std::string page = "<html><body><a href=\"" + base + "/korvel/\">Korvel</a>\n";
+            std::string page = "<html><body><a href=\"" + korvelBase + "/korvel/\">Korvel</a>\n";
             if (!problem.empty() || o.refuse.count("korvel")) {
                 page += "<p>Upload refused. " + problem + "</p>\n";
                 std::filesystem::remove(up.path);
@@ -346,11 +346,11 @@ struct HostEmulator::Impl {
                 if (!omitted(o, "ok"))
                     page += "<h1>Upload Successful</h1>\n";
                 if (!omitted(o, "href"))
-                    page += "<a href=\"" + base + "/korvel/p/" + up.id + "\">your page</a>\n";
+                    page += "<a href=\"" + korvelBase + "/korvel/p/" + up.id + "\">your page</a>\n";
                 if (!omitted(o, "list")) {
                     page += "<div class=\"listbox\">";
                     if (!omitted(o, "scheme"))
-                        page += "<input value=\"" + base + "/korvel/i/" + up.id + "\">";
+                        page += "<input value=\"" + korvelBase + "/korvel/i/" + up.id + "\">";
                     page += "</div>\n";
                 }
             }
@@ -400,7 +400,8 @@ int HostEmulator::start(int port) {
         port_ = impl_->server.bind_to_port("127.0.0.1", port) ? port : -1;
     if (port_ < 0)
         return -1;
-    impl_->base = base();
+    impl_->vimbraBase = hostBase("vimbra");
+    impl_->korvelBase = hostBase("korvel");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     // stop() only takes effect once the accept loop runs.
     while (!impl_->server.is_running())
@@ -418,14 +419,21 @@ std::string HostEmulator::base() const {
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
+std::string HostEmulator::hostBase(const std::string& name) const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->options.namedHosts)
+        return base();
+    return "http://" + name + ".localhost:" + std::to_string(port_);
+}
+
 std::vector<std::pair<std::string, std::string>> HostEmulator::configValues() const {
-    const std::string b = base();
-    return {{"Hosts/VimbraHome", b + "/vimbra"},
-            {"Hosts/VimbraView", b + "/vimbra/view.php?pic="},
-            {"Hosts/KorvelHome", b + "/korvel"},
-            {"Hosts/KorvelUpload", b + "/korvel/upload/"},
-            {"Hosts/VersionCheck", b + "/apps/versioncheck.php?app=VimbraUploader"},
-            {"Hosts/DownloadPage", b + "/vimbra-uploader/"}};
+    const std::string v = hostBase("vimbra"), k = hostBase("korvel"), m = hostBase("makerworks");
+    return {{"Hosts/VimbraHome", v + "/vimbra"},
+            {"Hosts/VimbraView", v + "/vimbra/view.php?pic="},
+            {"Hosts/KorvelHome", k + "/korvel"},
+            {"Hosts/KorvelUpload", k + "/korvel/upload/"},
+            {"Hosts/VersionCheck", m + "/apps/versioncheck.php?app=VimbraUploader"},
+            {"Hosts/DownloadPage", m + "/vimbra-uploader/"}};
 }
 
 std::vector<SeenRequest> HostEmulator::requests() const {

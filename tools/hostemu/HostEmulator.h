@@ -28,6 +28,9 @@ struct Options {
     std::map<std::string, int> redirects;    // GET endpoint -> redirect hops before the answer
     std::map<std::string, int> extraCookies; // endpoint -> extra Set-Cookie headers
     std::string versionAnswer = "VimbraUploader\r\n215\r\n";
+    // Each host under a name of its own that resolves to loopback (vimbra.localhost,
+    // korvel.localhost, makerworks.localhost) instead of 127.0.0.1; fixed at start().
+    bool namedHosts = false;
 };
 
 // Marker names for Options::omit: form uid upk view link direct ok href list scheme.
@@ -64,6 +67,8 @@ public:
     void stop();
     int port() const { return port_; }
     std::string base() const;
+    // Where a host's pages point: base(), or http://<name>.localhost:<port> with namedHosts.
+    std::string hostBase(const std::string& name) const;
 
     // The preference-store values ("Hosts/<Name>", value) that point the program here.
     std::vector<std::pair<std::string, std::string>> configValues() const;

@@ -16,6 +16,9 @@ const char kUsage[] =
     "usage: vimbra-hostemu [options]\n"
     "  --port N                listen on 127.0.0.1:N (0, the default, picks a free port)\n"
     "  --store DIR             keep uploaded pictures in DIR\n"
+    "  --named-hosts           serve each host under its own name (vimbra.localhost,\n"
+    "                          korvel.localhost, makerworks.localhost; libcurl resolves\n"
+    "                          *.localhost to loopback) instead of 127.0.0.1\n"
     "  --write-config FILE     write the Hosts/... values into the INI preference file FILE\n"
     "                          (e.g. $XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf)\n"
     "  --status ENDPOINT=CODE  answer ENDPOINT with the status CODE\n"
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
             } catch (const std::exception&) {
                 Usage("bad port");
             }
+        } else if (a == "--named-hosts") {
+            options.namedHosts = true;
         } else if (a == "--store") {
             options.storeDir = next();
         } else if (a == "--write-config") {

@@ -3,7 +3,8 @@
 
 namespace vimbra {
 
-// What a hand-off (command line, message from another process) may do to the running window.
+// What a hand-off (the command line at the first tick, a message from another process) does to
+// the main window.
 class HandOffTarget {
 public:
     virtual ~HandOffTarget() = default;

@@ -109,6 +109,9 @@ FakePlatform::FakePlatform() {
     auto ck = std::make_unique<FakeClock>();
     clock = ck.get();
     platform.clock = std::move(ck);
+    auto ho = std::make_unique<FakeHandOffServer>();
+    handOff = ho.get();
+    platform.handOff = std::move(ho);
 }
 
 } // namespace vimbra::fake

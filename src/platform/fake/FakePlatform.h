@@ -11,6 +11,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TaskbarProgress.h"
 #include "platform/WindowSystem.h"
+#include "platform/fake/FakeHandOff.h"
 
 #include <QMap>
 #include <deque>
@@ -155,6 +156,7 @@ struct FakePlatform {
     FakeTaskbar* taskbar;
     FakeWindowSystem* windows;
     FakeClock* clock;
+    FakeHandOffServer* handOff;
 };
 
 } // namespace vimbra::fake

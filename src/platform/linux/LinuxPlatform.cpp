@@ -3,6 +3,7 @@
 #include "platform/linux/DesktopShellOpen.h"
 #include "platform/linux/LauncherEntryTaskbar.h"
 #include "platform/linux/LinuxPaths.h"
+#include "platform/linux/LocalHandOffServer.h"
 #include "platform/linux/LockFileInstance.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtDialogs.h"
@@ -23,6 +24,7 @@ Platform MakeLinuxPlatform() {
     p.taskbar = std::make_unique<LauncherEntryTaskbar>(QStringLiteral("vimbra-uploader.desktop"));
     p.windows = std::make_unique<X11WindowSystem>();
     p.clock = std::make_unique<SystemClock>();
+    p.handOff = std::make_unique<LocalHandOffServer>(LocalHandOffServer::defaultSocketPath());
     return p;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/HandOffChannel.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+
+namespace vimbra {
+
+class HandOffTarget;
+
+using FileExistsTest = std::function<bool(const QString&)>;
+
+// The command line at the first tick: every argument that names an existing file (one leading
+// and one trailing double quote removed, empty ones skipped) is queued, a last argument "vimbra"
+// or "korvel" selects the host, and the queue timer is armed. Returns true when there was at
+// least one argument; without arguments nothing happens.
+bool HandOffCommandLine(const QStringList& args, const FileExistsTest& fileExists,
+                        HandOffTarget& target);
+
+// The text of a hand-off message: quoted paths separated by single spaces, optionally followed
+// by a space and a host keyword. Returns the reply: 1 for HandOffId (every quoted path that
+// names an existing file is queued in order, the keyword applied, the queue timer armed), 0 for
+// any other id (nothing happens).
+int HandOffMessage(quint32 id, const QString& text, const FileExistsTest& fileExists,
+                   HandOffTarget& target);
+
+// "vimbra" -> 0, "korvel" -> 1 (exact, case-sensitive); -1 for anything else.
+int HostKeywordIndex(const QString& word);
+
+} // namespace vimbra

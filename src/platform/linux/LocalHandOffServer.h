@@ -1,0 +1,55 @@
+#pragma once
+#include "platform/HandOffChannel.h"
+#include "platform/HandOffFraming.h"
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+namespace vimbra {
+
+// What one peer of the hand-off channel may take.
+struct LocalHandOffLimits {
+    qsizetype maxMessageBytes = HandOffMaxMessageBytes;
+    int stallMs = 5000; // time a peer has for each message (and for saying nothing more)
+};
+
+// The hand-off channel's receiving end: a local socket that only this user can reach. Every
+// peer is read without blocking; one that sends something other than a well-formed message,
+// more than the cap, or does not complete a message in time is dropped.
+class LocalHandOffServer final : public QObject, public HandOffServer {
+    Q_OBJECT
+public:
+    using Limits = LocalHandOffLimits;
+
+    explicit LocalHandOffServer(QString socketPath, Limits limits = {}, QObject* parent = nullptr);
+    ~LocalHandOffServer() override;
+
+    // Listens at the socket path with user-only access. A socket file left behind by a killed
+    // program is replaced; one that a live server answers on is not.
+    bool listen(QString& error) override;
+    const QString& socketPath() const { return path_; }
+    // Peers connected right now.
+    int peerCount() const;
+
+    // "VimbraUploader" in the per-user runtime folder that also holds the single-instance lock.
+    static QString defaultSocketPath();
+
+Q_SIGNALS:
+    // A peer was cut off; `reason` says why.
+    void peerDropped(const QString& reason);
+
+private:
+    class Peer;
+    friend class Peer;
+    void accept();
+    quint32 handle(const HandOffRequest& request) const { return deliver(request); }
+
+    QString path_;
+    Limits limits_;
+    QLocalServer server_;
+    // Parent of the peers; declared last so that the peers go first.
+    QObject peers_;
+};
+
+} // namespace vimbra

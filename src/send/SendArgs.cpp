@@ -1,0 +1,60 @@
+#include "send/SendArgs.h"
+
+namespace vimbra::send {
+
+SendArgs ParseSendArgs(const QStringList& args) {
+    SendArgs a;
+    bool optionsDone = false;
+    for (const QString& arg : args) {
+        if (!optionsDone && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            if (arg == QLatin1String("--")) {
+                optionsDone = true;
+                continue;
+            }
+            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+                a.mode = SendArgs::Mode::Help;
+                return a;
+            }
+            if (arg == QLatin1String("--version")) {
+                a.mode = SendArgs::Mode::Version;
+                return a;
+            }
+            a.error = QStringLiteral("unknown option %1").arg(arg);
+            return a;
+        }
+        if (arg.isEmpty())
+            continue; // the program skips empty arguments too
+        a.programArgs << arg;
+    }
+    a.files = a.programArgs;
+    if (!a.files.isEmpty() &&
+        (a.files.last() == QLatin1String("vimbra") || a.files.last() == QLatin1String("korvel")))
+        a.keyword = a.files.takeLast();
+    a.mode = SendArgs::Mode::Send;
+    return a;
+}
+
+QString BuildHandOffText(const QStringList& absolutePaths, const QString& keyword) {
+    QStringList parts;
+    for (const QString& p : absolutePaths)
+        parts << QLatin1Char('"') + p + QLatin1Char('"');
+    if (!keyword.isEmpty())
+        parts << keyword;
+    return parts.join(QLatin1Char(' '));
+}
+
+QString SendUsageText() {
+    return QStringLiteral(
+        "Usage: vimbra-send [FILE...] [vimbra|korvel]\n"
+        "\n"
+        "Hands pictures to the running Vimbra Uploader, which queues and uploads them, and\n"
+        "brings its window to the front; without files it only brings the window to the front.\n"
+        "A last argument \"vimbra\" or \"korvel\" also chooses the image host for these and later\n"
+        "uploads. When the program is not running, it is started with the same arguments.\n"
+        "Exit status: 0 handed over (or the program started), 1 failure, 2 bad usage.\n"
+        "\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n");
+}
+
+} // namespace vimbra::send

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace vimbra::send {
+
+// What the command line of vimbra-send asks for: [FILE...] [vimbra|korvel].
+struct SendArgs {
+    enum class Mode { Help, Version, Send, Usage };
+    Mode mode = Mode::Usage;
+    QStringList files;       // as given
+    QString keyword;         // "vimbra", "korvel" or empty
+    QStringList programArgs; // what a freshly started program gets: the files and the keyword
+    QString error;           // Usage: what is wrong
+};
+
+// Parses the arguments after the program name. A last argument "vimbra" or "korvel" (exact
+// case) is the host keyword; "--" ends the options.
+SendArgs ParseSendArgs(const QStringList& args);
+
+// The hand-off text: each path absolute and in double quotes, single spaces between them, then
+// a space and the keyword if there is one.
+QString BuildHandOffText(const QStringList& absolutePaths, const QString& keyword);
+
+QString SendUsageText();
+
+} // namespace vimbra::send

@@ -1,0 +1,215 @@
+// The hand-off channel over the real local socket: who may connect, what is served, and that
+// hostile or stalled peers are dropped while the event loop keeps running.
+#include "RecordingTarget.h"
+#include "app/handoff/HandOffPane.h"
+#include "platform/HandOffFraming.h"
+#include "platform/linux/LocalHandOffServer.h"
+#include "uplog/QStringPrinter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vimbra;
+
+namespace {
+
+// A client driven from the test's own event loop (never blocking the server, which runs here).
+struct TestPeer {
+    QLocalSocket socket;
+    explicit TestPeer(const QString& path) {
+        socket.connectToServer(path);
+        socket.waitForConnected(2000); // a local connect completes without the server's help
+    }
+    std::optional<quint32> reply(int ms = 5000) {
+        (void)QTest::qWaitFor(
+            [&] {
+                return socket.bytesAvailable() >= HandOffReplyBytes ||
+                       socket.state() == QLocalSocket::UnconnectedState;
+            },
+            ms);
+        if (socket.bytesAvailable() < HandOffReplyBytes)
+            return std::nullopt;
+        return DecodeHandOffReply(socket.read(HandOffReplyBytes));
+    }
+    bool cutOff(int ms = 5000) {
+        return QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; },
+                               ms);
+    }
+};
+
+QByteArray BigEndian(quint32 v) {
+    char b[4];
+    qToBigEndian(v, b);
+    return QByteArray(b, 4);
+}
+
+class HandOffSocket : public ::testing::Test {
+protected:
+    void start(int stallMs) {
+        ASSERT_TRUE(dir.isValid());
+        server = std::make_unique<LocalHandOffServer>(
+            dir.filePath(QStringLiteral("VimbraUploader")),
+            LocalHandOffServer::Limits{HandOffMaxMessageBytes, stallMs});
+        pane = std::make_unique<HandOffPane>(*server, target);
+        QString error;
+        ASSERT_TRUE(pane->Listen(error)) << error.toStdString();
+    }
+    QString picture(const QString& name) {
+        const QString p = dir.filePath(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return p;
+    }
+
+    QTemporaryDir dir;
+    RecordingTarget target;
+    std::unique_ptr<LocalHandOffServer> server;
+    std::unique_ptr<HandOffPane> pane;
+};
+
+} // namespace
+
+TEST_F(HandOffSocket, SocketFileIsForThisUserOnly) {
+    start(5000);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(server->socketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << (st.st_mode & 0777);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+
+    // Another user cannot connect, even through a folder open to all (where root may switch).
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray path = QFile::encodeName(server->socketPath());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+        const bool refused =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 &&
+            errno == EACCES;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(HandOffSocket, ServesTextAndShowRequestsAndIgnoresAnotherId) {
+    start(5000);
+    const QString a = picture(QStringLiteral("a b.jpg"));
+    TestPeer peer(server->socketPath());
+    peer.socket.write(
+        EncodeHandOffRequest({HandOffKindText, 71420, QStringLiteral("\"%1\" korvel").arg(a)}));
+    EXPECT_EQ(peer.reply(), 0u);
+    EXPECT_TRUE(target.events.isEmpty());
+
+    // The same connection carries the next messages.
+    peer.socket.write(
+        EncodeHandOffRequest({HandOffKindText, HandOffId, QStringLiteral("\"%1\" korvel").arg(a)}));
+    peer.socket.write(EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}));
+    EXPECT_EQ(peer.reply(), 1u);
+    EXPECT_EQ(peer.reply(), 0u);
+    EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("host 1"),
+                                          QStringLiteral("arm"), QStringLiteral("show")}));
+}
+
+TEST_F(HandOffSocket, AStaleSocketFileIsReplacedButALiveServerIsNot) {
+    start(5000);
+    // A second server at the same path finds the first one answering.
+    LocalHandOffServer second(server->socketPath());
+    QString error;
+    EXPECT_FALSE(second.listen(error));
+    EXPECT_FALSE(error.isEmpty());
+    // A socket file nobody answers on (the program was killed) is taken over.
+    const QString path = server->socketPath();
+    pane.reset();
+    server.reset();
+    ASSERT_EQ(::mknod(QFile::encodeName(path).constData(), S_IFSOCK | 0600, 0), 0);
+    LocalHandOffServer third(path);
+    EXPECT_TRUE(third.listen(error)) << error.toStdString();
+}
+
+// Hostile and stalled peers are cut off; meanwhile a well-behaved sender is served and a timer
+// keeps ticking, so the window would stay responsive.
+TEST_F(HandOffSocket, BadPeersAreDroppedWithoutHoldingUpOthers) {
+    start(3000);
+    QSignalSpy dropped(server.get(), &LocalHandOffServer::peerDropped);
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(10);
+
+    // One byte, then nothing.
+    TestPeer staller(server->socketPath());
+    staller.socket.write("\0", 1);
+    // Nothing at all.
+    TestPeer silent(server->socketPath());
+    // A length far above the cap.
+    TestPeer announcer(server->socketPath());
+    announcer.socket.write(BigEndian(100u << 20));
+    // Garbage.
+    TestPeer garbage(server->socketPath());
+    garbage.socket.write("GET / HTTP/1.1\r\n\r\n");
+    // 100 MB actually streamed behind a header at the cap: one capped message is read, then the
+    // rest is refused; the sender is cut off long before it is done.
+    TestPeer streamer(server->socketPath());
+    const qint64 total = 100ll << 20;
+    qint64 queued = 0;
+    const QByteArray chunk(1 << 20, 'a');
+    auto more = [&] {
+        while (queued < total && streamer.socket.bytesToWrite() < 2 * chunk.size() &&
+               streamer.socket.state() == QLocalSocket::ConnectedState) {
+            streamer.socket.write(chunk);
+            queued += chunk.size();
+        }
+    };
+    QObject::connect(&streamer.socket, &QLocalSocket::bytesWritten, more);
+    streamer.socket.write(BigEndian(HandOffMaxMessageBytes) + BigEndian(HandOffKindText) +
+                          BigEndian(HandOffId));
+    more();
+
+    EXPECT_TRUE(announcer.cutOff());
+    EXPECT_TRUE(garbage.cutOff());
+    EXPECT_TRUE(streamer.cutOff());
+    EXPECT_LT(queued, total);
+
+    // While the staller still waits for its deadline, a sender is served.
+    const QString a = picture(QStringLiteral("a.jpg"));
+    TestPeer good(server->socketPath());
+    good.socket.write(EncodeHandOffRequest(
+        {HandOffKindText, HandOffId, QLatin1Char('"') + a + QLatin1Char('"')}));
+    EXPECT_EQ(good.reply(), 1u);
+    EXPECT_EQ(staller.socket.state(), QLocalSocket::ConnectedState);
+    const int ticksBefore = ticks;
+
+    EXPECT_TRUE(staller.cutOff());
+    EXPECT_TRUE(silent.cutOff());
+    EXPECT_GT(ticks, ticksBefore);
+    EXPECT_EQ(dropped.size(), 5);
+    EXPECT_TRUE(target.events.contains(QStringLiteral("add ") + a));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->peerCount() <= 1; })); // only `good` left
+}

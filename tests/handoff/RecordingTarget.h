@@ -1,0 +1,14 @@
+#pragma once
+#include "app/handoff/HandOffTarget.h"
+
+#include <QStringList>
+
+// Records what a hand-off did, in order: "add <path>", "host <n>", "arm", "show".
+class RecordingTarget final : public vimbra::HandOffTarget {
+public:
+    QStringList events;
+    void AddFileToList(const QString& path) override { events << QStringLiteral("add ") + path; }
+    void ArmContinueUploadsTimer() override { events << QStringLiteral("arm"); }
+    void SelectUploadHost(int host) override { events << QStringLiteral("host %1").arg(host); }
+    void ShowRequest() override { events << QStringLiteral("show"); }
+};

@@ -1,0 +1,59 @@
+// vimbra-send's command line and the hand-off text it builds.
+#include "send/SendArgs.h"
+#include "uplog/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+using namespace vimbra::send;
+
+namespace {
+QStringList L(std::initializer_list<const char*> items) {
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+} // namespace
+
+TEST(SendArgs, FilesThenAnOptionalKeyword) {
+    struct Case {
+        QStringList args;
+        SendArgs::Mode mode;
+        QStringList files;
+        const char* keyword;
+        QStringList programArgs;
+    };
+    using M = SendArgs::Mode;
+    const Case cases[] = {
+        {{}, M::Send, {}, "", {}},
+        {L({"a.jpg", "b c.png", "korvel"}), M::Send, L({"a.jpg", "b c.png"}), "korvel",
+         L({"a.jpg", "b c.png", "korvel"})},
+        {L({"a.jpg", "vimbra"}), M::Send, L({"a.jpg"}), "vimbra", L({"a.jpg", "vimbra"})},
+        {L({"a.jpg", "Korvel"}), M::Send, L({"a.jpg", "Korvel"}), "", L({"a.jpg", "Korvel"})},
+        {L({"korvel", "a.jpg"}), M::Send, L({"korvel", "a.jpg"}), "", L({"korvel", "a.jpg"})},
+        {L({"korvel"}), M::Send, {}, "korvel", L({"korvel"})},
+        {L({"", "a.jpg", ""}), M::Send, L({"a.jpg"}), "", L({"a.jpg"})},
+        {L({"--", "--help", "-x.jpg"}), M::Send, L({"--help", "-x.jpg"}), "",
+         L({"--help", "-x.jpg"})},
+        {L({"a.jpg", "--help"}), M::Help, {}, "", {}},
+        {L({"--version"}), M::Version, {}, "", {}},
+        {L({"--host", "korvel", "a.jpg"}), M::Usage, {}, "", {}},
+    };
+    for (const Case& c : cases) {
+        const SendArgs a = ParseSendArgs(c.args);
+        const std::string name = c.args.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(a.mode, c.mode) << name;
+        if (a.mode != SendArgs::Mode::Send)
+            continue;
+        EXPECT_EQ(a.files, c.files) << name;
+        EXPECT_EQ(a.keyword, QString::fromUtf8(c.keyword)) << name;
+        EXPECT_EQ(a.programArgs, c.programArgs) << name;
+    }
+    EXPECT_TRUE(ParseSendArgs(L({"--bogus"})).error.contains(QStringLiteral("--bogus")));
+}
+
+TEST(SendArgs, HandOffTextQuotesEachPathAndEndsWithTheKeyword) {
+    EXPECT_EQ(BuildHandOffText(L({"/my pictures/a.jpg", "/b.png"}), QStringLiteral("korvel")),
+              QStringLiteral("\"/my pictures/a.jpg\" \"/b.png\" korvel"));
+    EXPECT_EQ(BuildHandOffText(L({"/b.png"}), {}), QStringLiteral("\"/b.png\""));
+}
