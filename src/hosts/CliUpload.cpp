@@ -3,6 +3,7 @@
 #include "hosts/HostWindow.h"
 #include "hosts/UploadHosts.h"
 #include "hosts/UploadProgress.h"
+#include "hosts/WebAddress.h"
 #include "net/HttpCli.h"
 #include "platform/Dialogs.h"
 #include "platform/PreferenceStore.h"
@@ -172,8 +173,10 @@ int RunUploadCommand(const UploadArguments& args, UploadRun& run) {
         } catch (const FileError& e) {
             run.err << e.text() << Qt::endl;
         }
+        // The host routines give only web addresses; the same rule here keeps anything else
+        // off stdout.
         QString address = window.LastUploadUrl;
-        if (address.size() >= 4 && !address.left(4).toLower().startsWith(QLatin1String("http")))
+        if (!IsWebAddress(address))
             address.clear();
         RemoveTempFile(prepared, run.tempFolder);
         if (sent && !address.isEmpty()) {

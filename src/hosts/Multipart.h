@@ -21,7 +21,8 @@ public:
     // A text part. headerTail is appended to the Content-Disposition line as it stands.
     void addField(const QByteArray& name, const QByteArray& value,
                   const QByteArray& headerTail = {});
-    // A file part; the file is opened now (FileError when it cannot be) and read when sent.
+    // A file part; the file is opened now (FileError when it cannot be) and read when sent. A
+    // `"` or control byte in fileName is sent as %XX; other bytes go out unchanged.
     void addFile(const QByteArray& name, const QByteArray& fileName, const QString& path);
 
     // "multipart/form-data; boundary=" and the delimiter line without its first two hyphens.

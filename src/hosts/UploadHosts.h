@@ -1,6 +1,7 @@
 #pragma once
 // The two host routines. Each sends one picture file and leaves the picture's address in
-// LastUploadUrl; true when the host accepted the picture and an address was found. They show
+// LastUploadUrl; true when the host accepted the picture and an address was found, an address
+// being only what IsWebAddress accepts (an answer's link that is not one fails). They show
 // their own messages; a picture file that cannot be opened or read throws FileError instead
 // (the caller reports it and counts the upload as failed).
 #include "hosts/FileError.h"

@@ -5,6 +5,7 @@
 #include "hosts/UploadHosts.h"
 #include "hosts/UploadProgress.h"
 #include "hosts/UploadSteps.h"
+#include "hosts/WebAddress.h"
 #include "platform/Dialogs.h"
 
 namespace vimbra {
@@ -45,13 +46,16 @@ bool UploadToKorvel(HostUploadContext& ctx, const QString& path) {
     if (p == 0)
         return detail::SendError(ctx);
     answer.remove(0, p);
-    // An accepted answer without a link after it is a refusal, never an address.
+    // An accepted answer without a link after it is a refusal, never an address; a link that is
+    // not a web address gives none either. A direct address that is not one counts as missing.
     bool found = false;
     QString page;
     if (CutThrough(answer, kHref))
         page = TakeUpTo(answer, kDQ, &found);
-    if (!found || page.isEmpty())
+    if (!found)
         return detail::SendError(ctx);
+    if (!IsWebAddress(page))
+        return detail::NoAddress(ctx);
     w.setLastUploadUrl(page);
 
     if (w.directLinkChecked()) {
@@ -64,7 +68,7 @@ bool UploadToKorvel(HostUploadContext& ctx, const QString& path) {
             if (s >= 0)
                 direct = TakeUpTo(answer.mid(s), kDQ, &found);
         }
-        if (found && !direct.isEmpty())
+        if (found && IsWebAddress(direct))
             w.setLastUploadUrl(direct);
         else
             ctx.dialogs.showMessage(QStringLiteral("Direct Link failed"));

@@ -23,6 +23,13 @@ bool SendError(HostUploadContext& ctx) {
     return false;
 }
 
+bool NoAddress(HostUploadContext& ctx) {
+    ctx.taskbar.SetTaskbarProgress(100, 100);
+    ctx.taskbar.SetTaskbarProgressState(4);
+    ctx.dialogs.showMessage(QStringLiteral("No address received"));
+    return false;
+}
+
 bool GetPage(HostUploadContext& ctx, const QString& url, QString& text) {
     QByteArray received;
     ctx.HttpCli1.setURL(url.toUtf8());
@@ -35,6 +42,10 @@ bool GetPage(HostUploadContext& ctx, const QString& url, QString& text) {
 bool OpenConversation(HostUploadContext& ctx, const QString& domain, const QString& homeUrl,
                       QString& page) {
     ctx.window.setCookieText({});
+    if (ctx.HttpCli1.Reference() != (homeUrl + QStringLiteral("/")).toUtf8()) {
+        ctx.HttpCli1.setReference({});
+        ctx.HttpCli1.setCookie({});
+    }
     ctx.window.setStatusText(QStringLiteral("Contacting ") + domain + QStringLiteral("..."));
     return GetPage(ctx, homeUrl, page);
 }

@@ -11,10 +11,15 @@ inline const QString kDQ = QStringLiteral("\"");
 bool LoadError(HostUploadContext& ctx);
 // The taskbar error state and "Send Error"; gives false.
 bool SendError(HostUploadContext& ctx);
+// The host's answer holds a link, but not one the user can be given (IsWebAddress): the taskbar
+// error state and "No address received"; gives false.
+bool NoAddress(HostUploadContext& ctx);
 // GET of url with a fresh receive buffer; the answer as text. On failure "Load Error", false.
 bool GetPage(HostUploadContext& ctx, const QString& url, QString& text);
 // The opening of a conversation: CookieText emptied, "Contacting <domain>..." shown, then the
-// host's home page fetched (GetPage).
+// host's home page fetched (GetPage). The Referer and Cookie the last POST was given go with
+// that request only when that POST was this host's (its Referer was this home page); otherwise
+// they are cleared, so one host's session never reaches the other.
 bool OpenConversation(HostUploadContext& ctx, const QString& domain, const QString& homeUrl,
                       QString& page);
 // The sending part of a conversation: the status text, Cookie = CookieText, the body with the

@@ -5,6 +5,7 @@
 #include "hosts/UploadHosts.h"
 #include "hosts/UploadProgress.h"
 #include "hosts/UploadSteps.h"
+#include "hosts/WebAddress.h"
 #include "platform/Dialogs.h"
 
 #include <algorithm>
@@ -76,12 +77,15 @@ bool UploadToVimbra(HostUploadContext& ctx, const QString& path) {
     if (answer.contains(kFailed) || !answer.contains(kView) || !answer.contains(kLink))
         return false;
     // The accepted answer must link a view page: identifier, "&", a further parameter, the
-    // closing quote. Anything else is a refusal, never an address.
+    // closing quote. Anything else is a refusal, never an address; a link that does not make a
+    // web address gives none either. A direct address that is not one counts as missing.
     if (!CutThrough(answer, kLink + ctx.hosts.vimbraView))
         return false;
     const QString link = TakeUpTo(answer, kDQ, &found);
     if (!found || !link.contains(QLatin1Char('&')))
         return false;
+    if (!IsWebAddress(ctx.hosts.vimbraView + link))
+        return detail::NoAddress(ctx);
     w.setLastUploadUrl(ctx.hosts.vimbraView + link);
 
     if (!w.directLinkChecked())
@@ -95,7 +99,7 @@ bool UploadToVimbra(HostUploadContext& ctx, const QString& path) {
     QString direct;
     if (CutThrough(view, kDirect))
         direct = TakeUpTo(view, kDQ, &found);
-    if (found && !direct.isEmpty())
+    if (found && IsWebAddress(direct))
         w.setLastUploadUrl(direct);
     else
         ctx.dialogs.showMessage(QStringLiteral("Direct Link failed"));

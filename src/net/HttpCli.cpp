@@ -3,9 +3,11 @@
 #include "net/CurlHandles.h"
 #include "net/RequestBody.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -19,6 +21,14 @@ void EnsureGlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 } // namespace curl
+
+std::chrono::milliseconds HttpTimeouts::overallFor(std::uint64_t bodyBytes) const {
+    // Whole seconds, rounded up, and never more than a month: the sum stays far from overflow.
+    constexpr std::uint64_t kMonth = 31ull * 24 * 3600;
+    const std::uint64_t rate = std::max<std::uint64_t>(overallBytesPerSecond, 1);
+    const std::uint64_t seconds = bodyBytes / rate + (bodyBytes % rate != 0 ? 1 : 0);
+    return overallBase + std::chrono::seconds(static_cast<std::int64_t>(std::min(seconds, kMonth)));
+}
 
 HttpCliSettings HttpCliSettings::Uploads() {
     return {"Mozilla/5.0 (Windows; U; Windows NT 6.0; en-US; rv:1.9.0.3) Gecko/2008092417 "
@@ -35,6 +45,8 @@ HttpCliSettings HttpCliSettings::VersionCheck() {
 }
 
 // One request: the curl handles and what the transfer thread shares with the caller's thread.
+// The transfer thread hands events to the caller's thread through `relay`; whatever is still
+// queued for it when the request returns is dropped with it.
 struct HttpCli::Job {
     HttpCli* owner = nullptr;
     RequestBody* body = nullptr;
@@ -50,9 +62,15 @@ struct HttpCli::Job {
     CURLcode result = CURLE_OK;
     bool tooLarge = false;
     bool readFailed = false;
+    // Set by the transfer thread when Abort() cut the transfer short (an Abort() that comes
+    // after the transfer ended leaves it unset).
+    bool stoppedByAbort = false;
     std::atomic<bool> aborted{false};
     // Caller's thread only.
     bool finished = false;
+    bool clientGone = false; // the client was destroyed while the caller waited
+    QEventLoop loop;
+    QObject relay;
     std::thread thread;
 
     ~Job() {
@@ -60,8 +78,22 @@ struct HttpCli::Job {
             curl_multi_remove_handle(multi.get(), easy.get());
     }
 
+    // Runs call on the caller's thread, unless the client is gone by then.
     void post(std::function<void()> call) {
-        QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &relay,
+            [this, call = std::move(call)] {
+                if (!clientGone)
+                    call();
+            },
+            Qt::QueuedConnection);
+    }
+    // Asks the transfer thread to stop and waits for it.
+    void stop() {
+        aborted.store(true);
+        curl_multi_wakeup(multi.get());
+        if (thread.joinable())
+            thread.join();
     }
     void run();
 };
@@ -72,8 +104,10 @@ namespace {
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* userdata) {
     auto* job = static_cast<HttpCli::Job*>(userdata);
     const std::size_t n = size * count;
-    if (job->aborted.load())
+    if (job->aborted.load()) {
+        job->stoppedByAbort = true;
         return 0;
+    }
     if (static_cast<std::uint64_t>(job->received.size()) + n > job->maxResponse) {
         job->tooLarge = true;
         return 0;
@@ -92,8 +126,9 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
         const QByteArray value = line.mid(kLen).trimmed();
         HttpCli* owner = job->owner;
         job->post([owner, value] {
-            if (owner->OnCookie)
-                owner->OnCookie(value);
+            // A copy: the handler may destroy the client.
+            if (const auto handler = owner->OnCookie)
+                handler(value);
         });
     }
     return n;
@@ -101,8 +136,10 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
 
 std::size_t ReadRequestBody(char* buffer, std::size_t size, std::size_t count, void* userdata) {
     auto* job = static_cast<HttpCli::Job*>(userdata);
-    if (job->aborted.load())
+    if (job->aborted.load()) {
+        job->stoppedByAbort = true;
         return CURL_READFUNC_ABORT;
+    }
     const std::int64_t got = job->body->read(buffer, size * count);
     if (got < 0) {
         job->readFailed = true;
@@ -111,8 +148,8 @@ std::size_t ReadRequestBody(char* buffer, std::size_t size, std::size_t count, v
     if (got > 0) {
         HttpCli* owner = job->owner;
         job->post([owner, got] {
-            if (owner->OnSendData)
-                owner->OnSendData(got);
+            if (const auto handler = owner->OnSendData)
+                handler(got);
         });
     }
     return static_cast<std::size_t>(got);
@@ -126,7 +163,11 @@ int SeekRequestBody(void* userdata, curl_off_t offset, int origin) {
 }
 
 int TransferInfo(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<HttpCli::Job*>(userdata)->aborted.load() ? 1 : 0;
+    auto* job = static_cast<HttpCli::Job*>(userdata);
+    if (!job->aborted.load())
+        return 0;
+    job->stoppedByAbort = true;
+    return 1;
 }
 
 // A header value never carries a line break (a value from a page cannot add headers).
@@ -170,21 +211,20 @@ void HttpCli::Job::run() {
             break;
         }
     }
-    if (aborted.load()) {
-        result = CURLE_ABORTED_BY_CALLBACK;
-    } else if (running == 0) {
+    if (running == 0) {
+        // The transfer ended by itself; an Abort() from now on changes nothing.
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
             if (msg->msg == CURLMSG_DONE)
                 result = msg->data.result;
         }
+    } else if (result == CURLE_OK) {
+        stoppedByAbort = true;
+        result = CURLE_ABORTED_BY_CALLBACK;
     }
-    HttpCli* o = owner;
-    post([o] {
-        if (o->job_)
-            o->job_->finished = true;
-        if (o->loop_)
-            o->loop_->quit();
+    post([this] {
+        finished = true;
+        loop.quit();
     });
 }
 
@@ -192,10 +232,12 @@ HttpCli::HttpCli(HttpCliSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)) {}
 
 HttpCli::~HttpCli() {
+    // A caller still waiting in perform() returns as soon as control gets back to it, without
+    // touching this object again.
     if (job_) {
-        Abort();
-        if (job_->thread.joinable())
-            job_->thread.join();
+        job_->clientGone = true;
+        job_->loop.quit();
+        job_->stop();
     }
 }
 
@@ -208,7 +250,7 @@ bool HttpCli::Post(RequestBody& body, QByteArray& received) {
 }
 
 void HttpCli::Abort() {
-    if (!job_)
+    if (!job_ || job_->finished)
         return;
     job_->aborted.store(true);
     curl_multi_wakeup(job_->multi.get());
@@ -280,6 +322,8 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         .set(VIMBRA_OPT(CURLOPT_CONNECTTIMEOUT_MS), static_cast<long>(timeouts_.connect.count()))
         .set(VIMBRA_OPT(CURLOPT_LOW_SPEED_LIMIT), timeouts_.stallBytesPerSecond)
         .set(VIMBRA_OPT(CURLOPT_LOW_SPEED_TIME), static_cast<long>(timeouts_.stall.count()))
+        .set(VIMBRA_OPT(CURLOPT_TIMEOUT_MS),
+             static_cast<long>(timeouts_.overallFor(body ? body->size() : 0).count()))
         .set(VIMBRA_OPT(CURLOPT_MAXFILESIZE_LARGE), static_cast<curl_off_t>(maxResponse_))
         .set(VIMBRA_OPT(CURLOPT_HTTPHEADER), job->headers.get())
         .set(VIMBRA_OPT(CURLOPT_ERRORBUFFER), job->errorBuffer)
@@ -311,20 +355,25 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         return false;
     }
 
-    QEventLoop loop;
     job_ = job;
-    loop_ = &loop;
     job->thread = std::thread([self] { self->run(); });
-    while (!job->finished)
-        loop.exec();
-    loop_ = nullptr;
-    job->thread.join();
+    // The loop ends when the transfer thread is done or the client is destroyed. It also returns
+    // once the application quits, and from then on every nested loop returns at once without
+    // handling events: the transfer is then stopped and its thread joined here.
+    job->loop.exec();
+    if (job->clientGone)
+        return false;
+    job->stop();
+    // Events the transfer queued that the loop did not get to, in order.
+    QCoreApplication::sendPostedEvents(&job->relay, QEvent::MetaCall);
+    if (job->clientGone)
+        return false;
     job_.reset();
 
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     status_ = status;
-    if (job->aborted.load()) {
+    if (job->stoppedByAbort) {
         error_ = QStringLiteral("aborted");
         return false;
     }

@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QEventLoop;
-
 namespace vimbra {
 
 class RequestBody;
@@ -34,6 +32,11 @@ struct HttpTimeouts {
     // A transfer slower than stallBytesPerSecond for this long fails.
     std::chrono::seconds stall{60};
     long stallBytesPerSecond = 1;
+    // The whole request, connect to last byte, may take overallBase plus one second for every
+    // overallBytesPerSecond bytes of the request body (begun seconds count whole).
+    std::chrono::milliseconds overallBase{120000};
+    std::uint64_t overallBytesPerSecond = 8192;
+    std::chrono::milliseconds overallFor(std::uint64_t bodyBytes) const;
 };
 
 // A blocking HTTP/1.0 client over libcurl. Get() and Post() return when the exchange is over;
@@ -41,8 +44,8 @@ struct HttpTimeouts {
 // Abort() are handled. The transfer itself runs on a worker thread; OnSendData and OnCookie are
 // delivered on the caller's thread, in order, before the request returns.
 //
-// A request fails on a connection error, on Abort(), on a final status of 400 or more other
-// than 401 and 407, on more than five redirects, on a redirect to anything but http or https,
+// A request fails on a connection error, on a timeout, on Abort(), on a final status of 400 or more
+// other than 401 and 407, on more than five redirects, on a redirect to anything but http or https,
 // on a response body over the size cap, and on a body that cannot be read.
 class HttpCli : public QObject {
     Q_OBJECT
@@ -72,7 +75,9 @@ public:
     bool Get(QByteArray& received);
     // POST body to URL() with ContentTypePost(). True on success.
     bool Post(RequestBody& body, QByteArray& received);
-    // Ends the running request at once (it fails); does nothing when none runs.
+    // Ends the running request at once (it fails); does nothing when none runs or its transfer
+    // is already over. A request also ends as aborted when the application quits meanwhile.
+    // Destroying the client during a request ends it too: the waiting caller gets false back.
     void Abort();
     bool busy() const { return job_ != nullptr; }
 
@@ -102,7 +107,6 @@ private:
     std::uint64_t maxResponse_ = kDefaultMaxResponseBytes;
 
     std::shared_ptr<Job> job_;
-    QEventLoop* loop_ = nullptr;
     long status_ = 0;
     QString error_;
     bool bodyReadFailed_ = false;

@@ -2,6 +2,7 @@
 #include "hosts/CliUpload.h"
 #include "HostEmulator.h"
 #include "platform/TempFiles.h"
+#include "net/RawServer.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
@@ -154,6 +155,30 @@ TEST_F(CliRun, FailuresGiveStatusOne) {
     EXPECT_TRUE(err.contains(QStringLiteral("Send Error")));
     for (const QString& p : preparedPaths)
         EXPECT_FALSE(QFile::exists(p));
+}
+
+// An answer whose link is not one http address prints nothing and fails, whichever address the
+// answer holds.
+TEST_F(CliRun, AnAnswerWithoutAWebAddressFails) {
+    for (const std::string link : {"http://p/1\nhttp://other.example/2", "xy"}) {
+        test::RawServer host([&](const test::RawRequest& r) {
+            return test::RawServer::Answer(
+                "HTTP/1.0 200 OK", "",
+                r.target() == "/k" ? "" : "Upload Successful <a href=\"" + link + "\">");
+        });
+        prefs.setValue(QStringLiteral("Hosts/KorvelHome"),
+                       QString::fromStdString(host.base() + "/k"));
+        prefs.setValue(QStringLiteral("Hosts/KorvelUpload"),
+                       QString::fromStdString(host.base() + "/up/"));
+        out.clear();
+        err.clear();
+        EXPECT_EQ(run({QStringLiteral("--host"), QStringLiteral("korvel"),
+                       QStringLiteral("--no-direct"), picture(QStringLiteral("a.png"))}),
+                  1)
+            << link;
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("No address received"))) << err.toStdString();
+    }
 }
 
 TEST_F(CliRun, UsageHelpAndVersion) {

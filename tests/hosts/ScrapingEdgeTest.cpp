@@ -24,7 +24,8 @@ struct Case {
 };
 
 TEST(ScrapingEdges, VimbraPagesAndAnswers) {
-    const QStringList none, load{QStringLiteral("Load Error")};
+    const QStringList none, load{QStringLiteral("Load Error")},
+        noAddress{QStringLiteral("No address received")};
     const std::string ok = "to view your image <strong><a href=\"VPid7&s=1\">";
     const Case cases[] = {
         {"accepted", kHome, ok, true, none, "id7&s=1"},
@@ -46,6 +47,9 @@ TEST(ScrapingEdges, VimbraPagesAndAnswers) {
          false, none, "previous"},
         {"link never closed", kHome, "to view your image <strong><a href=\"VPid7&s=1", false, none,
          "previous"},
+        {"link with a line break", kHome,
+         "to view your image <strong><a href=\"VPid7&s=1\nhttp://other.example/\">", false,
+         noAddress, "previous"},
         {"failure text beside the view text", kHome,
          "<strong>Upload Failed. to view your image <strong><a href=\"VPid7&s=1\">", false, none,
          "previous"},
@@ -82,14 +86,24 @@ TEST(ScrapingEdges, VimbraPagesAndAnswers) {
 
 TEST(ScrapingEdges, KorvelAnswers) {
     const QStringList none, send{QStringLiteral("Send Error")},
-        direct{QStringLiteral("Direct Link failed")};
+        direct{QStringLiteral("Direct Link failed")},
+        noAddress{QStringLiteral("No address received")};
     const Case cases[] = {
         {"page and direct", "",
          "Upload Successful <a href=\"http://p/1\"> <div class=\"listbox\">x http://d/1\" ", true,
          none, "http://d/1"},
         {"link never closed", "", "Upload Successful <a href=\"http://p/1", false, send,
          "previous"},
-        {"empty link", "", "Upload Successful <a href=\"\">", false, send, "previous"},
+        {"empty link", "", "Upload Successful <a href=\"\">", false, noAddress, "previous"},
+        {"two letters for a link", "", "Upload Successful <a href=\"xy\">", false, noAddress,
+         "previous"},
+        {"link with a line break", "",
+         "Upload Successful <a href=\"http://p/1\nhttp://other.example/\">", false, noAddress,
+         "previous"},
+        {"direct address with a line break", "",
+         "Upload Successful <a href=\"http://p/1\"> <div class=\"listbox\">x "
+         "http://d/1\nhttp://o/\" ",
+         true, direct, "http://p/1"},
         {"direct address never closed", "",
          "Upload Successful <a href=\"http://p/1\"> <div class=\"listbox\"> http://d/1", true,
          direct, "http://p/1"},
@@ -109,6 +123,27 @@ TEST(ScrapingEdges, KorvelAnswers) {
         EXPECT_EQ(rig.messages(), c.messages);
         EXPECT_EQ(rig.window.LastUploadUrl, QLatin1String(c.url));
     }
+}
+
+TEST(ScrapingEdges, VimbraDirectAddressThatIsNoAddressKeepsThePage) {
+    std::string base;
+    RawServer server([&](const RawRequest& r) {
+        std::string body;
+        if (r.target() == "/v")
+            body = "<form action=\"" + base + "/up\">" + kHome.substr(kHome.find('>') + 1);
+        else if (r.target() == "/up")
+            body = "to view your image <strong><a href=\"" + base + "/view.php?pic=id7&s=1\">";
+        else
+            body = "<input id=\"direct-url\" value=\"http://d/1\nhttp://other.example/\">";
+        return RawServer::Answer("HTTP/1.0 200 OK", "", body);
+    });
+    base = server.base();
+    test::HostRig rig;
+    rig.ctx.hosts.vimbraHome = QString::fromStdString(base + "/v");
+    rig.ctx.hosts.vimbraView = QString::fromStdString(base + "/view.php?pic=");
+    EXPECT_TRUE(UploadToVimbra(rig.ctx, rig.picture(QStringLiteral("p.jpg"), "jpeg")));
+    EXPECT_EQ(rig.messages(), QStringList{QStringLiteral("Direct Link failed")});
+    EXPECT_EQ(rig.window.LastUploadUrl, QString::fromStdString(base + "/view.php?pic=id7&s=1"));
 }
 
 } // namespace

@@ -176,6 +176,65 @@ TEST(KorvelWire, ConversationBytes) {
     EXPECT_EQ(reqs[3].body, body);
 }
 
+// The Referer and Cookie the last POST was given go on only to the same host's next
+// conversation; switching hosts starts without them.
+TEST(HostRoutines, CookiesAndRefererStayWithTheirHost) {
+    std::string base;
+    RawServer server([&](const RawRequest& r) {
+        const std::string t = r.target();
+        if (t == "/v")
+            return RawServer::Answer(
+                "HTTP/1.0 200 OK", "Set-Cookie: vs=1\r\n",
+                "<form action=\"" + base +
+                    "/v/up\"><input type=\"hidden\" name=\"upload_identifier\" id=\"uid\" "
+                    "value=\"u\"><input type=\"hidden\" name=\"upk\" value=\"k\">");
+        if (t == "/v/up")
+            return RawServer::Answer("HTTP/1.0 200 OK", "",
+                                     "to view your image <strong><a href=\"" + base +
+                                         "/v/view.php?pic=1&s=1\">");
+        if (t == "/k")
+            return RawServer::Answer("HTTP/1.0 200 OK", "Set-Cookie: ks=1\r\n", "");
+        return RawServer::Answer("HTTP/1.0 200 OK", "",
+                                 "Upload Successful <a href=\"" + base + "/k/p/1\">");
+    });
+    base = server.base();
+    test::HostRig rig;
+    rig.window.directLink = false;
+    rig.ctx.hosts.vimbraHome = QString::fromStdString(base + "/v");
+    rig.ctx.hosts.vimbraView = QString::fromStdString(base + "/v/view.php?pic=");
+    rig.ctx.hosts.korvelHome = QString::fromStdString(base + "/k");
+    rig.ctx.hosts.korvelUpload = QString::fromStdString(base + "/k/up");
+    const QString path = rig.picture(QStringLiteral("shot.png"), kPicture);
+
+    ASSERT_TRUE(UploadToVimbra(rig.ctx, path));
+    ASSERT_TRUE(UploadToKorvel(rig.ctx, path));
+    ASSERT_TRUE(UploadToKorvel(rig.ctx, path));
+    ASSERT_TRUE(UploadToVimbra(rig.ctx, path));
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 8u);
+    struct Expect {
+        std::size_t index;
+        const char* line;
+        std::string referer, cookie; // empty: the header is not sent
+    };
+    for (const Expect& e :
+         {Expect{2, "GET /k HTTP/1.0", "", ""},
+          Expect{3, "POST /k/up HTTP/1.0", base + "/k/", "ks=1"},
+          Expect{4, "GET /k HTTP/1.0", base + "/k/", "ks=1"}, Expect{6, "GET /v HTTP/1.0", "", ""},
+          Expect{7, "POST /v/up HTTP/1.0", base + "/v/", "vs=1"}}) {
+        const std::string& head = reqs[e.index].head;
+        SCOPED_TRACE(head);
+        EXPECT_EQ(reqs[e.index].requestLine(), e.line);
+        const auto has = [&](const std::string& name, const std::string& value) {
+            return value.empty()
+                       ? head.find("\r\n" + name + ": ") == std::string::npos
+                       : head.find("\r\n" + name + ": " + value + "\r\n") != std::string::npos;
+        };
+        EXPECT_TRUE(has("Referer", e.referer));
+        EXPECT_TRUE(has("Cookie", e.cookie));
+    }
+}
+
 TEST(HostRoutines, UnreadablePictureGoesToTheCaller) {
     RawServer server([](const RawRequest&) {
         return RawServer::Answer("HTTP/1.0 200 OK", "",

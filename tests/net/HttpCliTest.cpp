@@ -4,6 +4,7 @@
 #include "net/RawServer.h"
 #include "net/RequestBody.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -159,23 +160,35 @@ TEST(HttpCli, StatusCodesAbove400FailExcept401And407) {
     }
 }
 
-TEST(HttpCli, RedirectToAFileAddressFailsWithoutReadingIt) {
+TEST(HttpCli, RedirectToAnotherSchemeIsNotFollowed) {
+    // curl would follow a redirect to ftp on its own; nothing may connect there.
+    RawServer ftp([](const RawRequest&) { return std::string(); });
+    RawServer server([&](const RawRequest&) {
+        return RawServer::Answer(
+            "HTTP/1.0 302 Found",
+            "Location: ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/secret.txt\r\n", "");
+    });
+    HttpCli cli(HttpCliSettings::Uploads());
+    HttpTimeouts t;
+    t.stall = std::chrono::seconds(1);
+    cli.setTimeouts(t);
+    cli.setURL(QByteArray::fromStdString(server.base() + "/"));
+    QByteArray received;
+    EXPECT_FALSE(cli.Get(received));
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(ftp.accepted(), 0u);
+}
+
+TEST(HttpCli, FileAddressIsNotRead) {
     QTemporaryDir dir;
     const QString secret = dir.filePath(QStringLiteral("secret.txt"));
     QFile f(secret);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("SECRET-CONTENT");
     f.close();
-    RawServer server([&](const RawRequest&) {
-        return RawServer::Answer("HTTP/1.0 302 Found",
-                                 "Location: file://" + secret.toStdString() + "\r\n", "");
-    });
     HttpCli cli(HttpCliSettings::Uploads());
-    cli.setURL(QByteArray::fromStdString(server.base() + "/"));
-    QByteArray received;
-    EXPECT_FALSE(cli.Get(received));
-    EXPECT_TRUE(received.isEmpty());
     cli.setURL("file://" + QFile::encodeName(secret));
+    QByteArray received;
     EXPECT_FALSE(cli.Get(received));
     EXPECT_FALSE(received.contains("SECRET"));
 }
@@ -194,7 +207,20 @@ TEST(HttpCli, AnswerLargerThanTheCapFails) {
         EXPECT_FALSE(cli.Get(received)) << withLength;
         EXPECT_TRUE(received.isEmpty());
     }
-    EXPECT_EQ(HttpCli::kDefaultMaxResponseBytes, 16u * 1024 * 1024);
+}
+
+TEST(HttpCli, AnswersUpTo16MiBAreTakenByDefault) {
+    constexpr std::size_t kCap = 16u * 1024 * 1024;
+    for (const std::size_t size : {kCap, kCap + 1}) {
+        RawServer server([&](const RawRequest&) {
+            return RawServer::Answer("HTTP/1.0 200 OK", "", std::string(size, 'x'));
+        });
+        HttpCli cli(HttpCliSettings::Uploads());
+        cli.setURL(QByteArray::fromStdString(server.base() + "/"));
+        QByteArray received;
+        EXPECT_EQ(cli.Get(received), size == kCap) << size;
+        EXPECT_EQ(static_cast<std::size_t>(received.size()), size == kCap ? size : 0u);
+    }
 }
 
 TEST(HttpCli, EventLoopRunsDuringARequestAndAbortEndsIt) {
@@ -227,6 +253,113 @@ TEST(HttpCli, AbortDuringThePostFailsIt) {
     QByteArray received;
     EXPECT_FALSE(cli.Post(body, received));
     EXPECT_EQ(cli.errorText(), QStringLiteral("aborted"));
+}
+
+// The running request ends as an abort when the application quits meanwhile, and a request
+// started while it quits ends at once.
+TEST(HttpCli, QuittingTheApplicationEndsAWaitingRequest) {
+    RawServer server([](const RawRequest&) { return OkAnswer(); });
+    server.holdPrefix("/never");
+    HttpCli cli(HttpCliSettings::Uploads());
+    cli.setURL(QByteArray::fromStdString(server.base() + "/never"));
+    struct Outcome {
+        bool returned = false;
+        bool ok = true;
+        QString error;
+    };
+    Outcome first, second;
+    auto request = [&](Outcome& o) {
+        QByteArray received;
+        o.ok = cli.Get(received);
+        o.error = cli.errorText();
+        o.returned = true;
+    };
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(server.waitForRequests(1));
+            QCoreApplication::quit();
+        });
+        request(first);
+        request(second);
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(first.returned);
+    EXPECT_FALSE(first.ok);
+    EXPECT_EQ(first.error, QStringLiteral("aborted"));
+    EXPECT_TRUE(second.returned);
+    EXPECT_FALSE(second.ok);
+    EXPECT_FALSE(cli.busy());
+}
+
+// The client destroyed by a handler that runs while it waits: the caller returns, with a
+// failure, and nothing touches the destroyed client.
+TEST(HttpCli, DestroyingTheClientDuringARequestLetsTheCallerReturn) {
+    for (const bool fromProgress : {false, true}) {
+        RawServer server([](const RawRequest&) { return OkAnswer(); });
+        server.holdPrefix("/never");
+        auto* cli = new HttpCli(HttpCliSettings::Uploads());
+        cli->setURL(QByteArray::fromStdString(server.base() + "/never"));
+        SegmentedBody body;
+        body.addBytes(QByteArray(8 * 1024 * 1024, 'p'));
+        if (fromProgress) {
+            cli->OnSendData = [&](std::int64_t) { delete cli; };
+        } else {
+            QTimer::singleShot(0, [&] {
+                ASSERT_TRUE(server.waitForRequests(1));
+                delete cli;
+            });
+        }
+        QByteArray received = "stale";
+        const bool ok = fromProgress ? cli->Post(body, received) : cli->Get(received);
+        EXPECT_FALSE(ok) << fromProgress;
+        EXPECT_TRUE(received.isEmpty());
+    }
+}
+
+// An Abort() that arrives once the transfer is over changes nothing: the host's answer stands.
+TEST(HttpCli, AbortAfterTheTransferEndedKeepsItsOutcome) {
+    RawServer server([](const RawRequest&) {
+        return RawServer::Answer("HTTP/1.0 200 OK", "Set-Cookie: s=1\r\n", "accepted");
+    });
+    HttpCli cli(HttpCliSettings::Uploads());
+    cli.setURL(QByteArray::fromStdString(server.base() + "/"));
+    cli.OnCookie = [&](const QByteArray&) {
+        // The client closes the connection once it has the whole answer.
+        ASSERT_TRUE(server.waitForClosed(1));
+        cli.Abort();
+    };
+    QByteArray received;
+    EXPECT_TRUE(cli.Get(received)) << cli.errorText().toStdString();
+    EXPECT_EQ(received, "accepted");
+}
+
+// A host that trickles its answer fast enough for the stall rule still meets the bound on the
+// whole request, which grows with the body sent.
+TEST(HttpCli, TricklingAnswerMeetsTheOverallBound) {
+    RawServer server([](const RawRequest&) { return OkAnswer("trickled"); });
+    server.trickle(std::chrono::milliseconds(20));
+    HttpTimeouts t;
+    t.overallBase = std::chrono::milliseconds(300);
+    t.overallBytesPerSecond = 4096;
+    struct Case {
+        std::size_t bodyBytes;
+        bool ok;
+    };
+    for (const Case c : {Case{0, false}, Case{64 * 1024, true}}) {
+        HttpCli cli(HttpCliSettings::Uploads());
+        cli.setTimeouts(t);
+        cli.setURL(QByteArray::fromStdString(server.base() + "/"));
+        QByteArray received;
+        SegmentedBody body;
+        body.addBytes(QByteArray(static_cast<qsizetype>(c.bodyBytes), 'b'));
+        const bool ok = c.bodyBytes ? cli.Post(body, received) : cli.Get(received);
+        EXPECT_EQ(ok, c.ok) << c.bodyBytes << " " << cli.errorText().toStdString();
+        if (!c.ok) {
+            EXPECT_NE(cli.errorText(), QStringLiteral("aborted"));
+        }
+    } // The bound of a huge body stays a bound, never wrapping round to a small one.
+    t.overallBytesPerSecond = 1;
+    EXPECT_GT(t.overallFor(UINT64_MAX), t.overallFor(1u << 20));
 }
 
 TEST(HttpCli, StalledAnswerTimesOut) {

@@ -53,6 +53,26 @@ void RawServer::holdPrefix(const std::string& prefix) {
     hold_ = prefix;
 }
 
+void RawServer::trickle(std::chrono::milliseconds pause) {
+    std::lock_guard lock(mutex_);
+    trickle_ = pause;
+}
+
+std::size_t RawServer::accepted() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+bool RawServer::waitForRequests(std::size_t n, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return requests_.size() >= n; });
+}
+
+bool RawServer::waitForClosed(std::size_t n, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return closed_ >= n; });
+}
+
 std::string RawServer::Answer(const std::string& statusLine, const std::string& headers,
                               const std::string& body) {
     return statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
@@ -68,6 +88,10 @@ void RawServer::serve() {
             return;
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
+            {
+                std::lock_guard lock(mutex_);
+                ++accepted_;
+            }
             handle(fd);
             ::close(fd);
         }
@@ -114,6 +138,7 @@ void RawServer::handle(int fd) {
             std::lock_guard lock(mutex_);
             requests_.push_back(req);
         }
+        changed_.notify_all();
         pollfd stop{stopPipe_[0], POLLIN, 0};
         ::poll(&stop, 1, -1);
         return;
@@ -126,18 +151,40 @@ void RawServer::handle(int fd) {
         std::lock_guard lock(mutex_);
         requests_.push_back(req);
     }
-    const std::string answer = script_(req);
-    std::size_t sent = 0;
-    while (sent < answer.size()) {
-        const ssize_t n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += static_cast<std::size_t>(n);
-    }
+    changed_.notify_all();
+    send(fd, script_(req));
     ::shutdown(fd, SHUT_WR);
     // Let the client read everything before the socket goes away.
     std::string rest;
     while (ReadMore(fd, stopPipe_[0], rest) && rest.size() < (1u << 20)) {
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ++closed_;
+    }
+    changed_.notify_all();
+}
+
+void RawServer::send(int fd, const std::string& answer) {
+    std::chrono::milliseconds pause;
+    {
+        std::lock_guard lock(mutex_);
+        pause = trickle_;
+    }
+    const std::size_t piece = pause.count() > 0 ? 1 : answer.size();
+    std::size_t sent = 0;
+    while (sent < answer.size()) {
+        if (pause.count() > 0) {
+            // The pause ends early when the server stops.
+            pollfd stop{stopPipe_[0], POLLIN, 0};
+            if (::poll(&stop, 1, static_cast<int>(pause.count())) != 0)
+                return;
+        }
+        const ssize_t n =
+            ::send(fd, answer.data() + sent, std::min(piece, answer.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
     }
 }
 

@@ -2,7 +2,9 @@
 // A bare HTTP listener on 127.0.0.1 for tests that need the exact bytes a client sends: it
 // records every request as received and answers with whatever the script returns, then closes
 // the connection.
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +38,16 @@ public:
     // its body is not read and no answer is sent until the server stops.
     void holdPrefix(const std::string& prefix);
 
+    // When set, answers go out one byte at a time with this pause before each byte.
+    void trickle(std::chrono::milliseconds pause);
+
+    // Connections accepted so far, whatever was sent on them.
+    std::size_t accepted() const;
+    // Wait (at most `limit`) until n requests were recorded, or until n connections were
+    // closed by the client after their answer; false when the time ran out.
+    bool waitForRequests(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    bool waitForClosed(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
     // An answer with the given status line, extra header lines (each ending in CRLF) and body.
     static std::string Answer(const std::string& statusLine, const std::string& headers,
                               const std::string& body);
@@ -43,14 +55,19 @@ public:
 private:
     void serve();
     void handle(int fd);
+    void send(int fd, const std::string& answer);
     Script script_;
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<RawRequest> requests_;
     std::string hold_;
+    std::chrono::milliseconds trickle_{0};
+    std::size_t accepted_ = 0;
+    std::size_t closed_ = 0;
 };
 
 } // namespace vimbra::test
