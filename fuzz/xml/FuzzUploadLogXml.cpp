@@ -106,10 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!ownName.isEmpty())
             readAll(bytes, ownName, mode);
     }
-    // The loader, and writing what it read (values are written as they are, so a value holding
-    // record tags may read back differently: only the absence of faults is checked here).
+    // The loader, and writing what it read: whatever the values hold, they come back exactly
+    // (unless UTF-8 cannot carry them, as a lone surrogate from a UTF-16 file).
     const vimbra::ListViewTable table{vimbra::UploadLogCaptions(),
                                       vimbra::ParseListViewXML(bytes, vimbra::UploadLogCaptions())};
-    vimbra::ParseListViewXML(vimbra::ListViewXMLBytes(table), table.captions);
+    const auto again = vimbra::ParseListViewXML(vimbra::ListViewXMLBytes(table), table.captions);
+    bool utf8Safe = true;
+    for (const QStringList& row : table.rows)
+        for (const QString& value : row)
+            utf8Safe = utf8Safe && QString::fromUtf8(value.toUtf8()) == value;
+    if (utf8Safe && again != table.rows)
+        __builtin_trap();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "storage/LibraryXML.h"
 
+#include "storage/XmlValueText.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -326,14 +328,20 @@ bool TLibXML::FindLine(const QString& tag, QString& line) const {
 
 QString TLibXML::GetValue(const QString& name) const {
     const QString open = QStringLiteral("<") + name + QStringLiteral(">");
+    const QString close = QStringLiteral("</") + name + QStringLiteral(">");
     QString line;
     if (!FindLine(open, line))
         return {};
+    // A value in the protected form: CDATA sections taken as they are, references decoded.
+    if (const qsizetype tag = line.indexOf(open); tag >= 0) {
+        if (auto value = ReadProtectedValue(QStringView(line).sliced(tag + open.size()), close))
+            return *value;
+    }
     RemoveAll(line, QStringLiteral("<![CDATA["), false);
     RemoveAll(line, QStringLiteral("]]>"), false);
     const qsizetype at = line.indexOf(open);
     line.remove(0, at >= 0 ? at + open.size() : open.size() - 1);
-    const qsizetype end = line.indexOf(QStringLiteral("</") + name + QStringLiteral(">"));
+    const qsizetype end = line.indexOf(close);
     return end >= 0 ? line.left(end) : QString();
 }
 

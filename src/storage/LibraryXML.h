@@ -2,7 +2,8 @@
 #include "platform/AsciiText.h"
 // A small reader for line-oriented, XML-like text: a flat run of records, each an element of one
 // name holding child elements whose content is text on the child's own line. It is not a general
-// XML parser (no attributes, nesting, entities or escaping) and it only reads.
+// XML parser (no attributes or nesting; character references are decoded only in a value's
+// protected form) and it only reads.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,10 @@ public:
     void IndexElements(const QString& name, unsigned mode);
     // Makes record k (counting from 1) current; k outside 1..ElementCount() selects nothing.
     void SelectElement(int k);
-    // The content of the child `name` of the current record, or an empty text.
+    // The content of the child `name` of the current record, or an empty text. The first line of
+    // the record holding the child's opening tag is read: a value written as it is ends at the
+    // first closing tag and loses every CDATA marker on the line; a value in the protected form
+    // (storage/XmlValueText.h) comes back exactly.
     QString GetValue(const QString& name) const;
     // The first line of the current record that contains `tag` (ignoring the case of A to Z).
     bool FindLine(const QString& tag, QString& line) const;

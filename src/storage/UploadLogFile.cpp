@@ -1,14 +1,9 @@
 #include "storage/UploadLogFile.h"
 
 #include "storage/LibraryXML.h"
+#include "storage/XmlValueText.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vimbra {
 
@@ -16,29 +11,39 @@ namespace {
 
 const QString kRecord = QStringLiteral("LVItem");
 
-// Owns a POSIX file descriptor.
-class FileDescriptor {
+// Whether a value written as it is reads back unchanged: the reader takes a value from the
+// first line of the record holding its tag, up to its closing tag, after dropping every CDATA
+// marker, and finds records and children by their tags in any letter case anywhere on a line.
+// Every other value is written in the protected form; ordinary values keep their bytes, so older
+// readers read them as before.
+class PlainValueRule {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
+    explicit PlainValueRule(const QStringList& captions) {
+        QStringList names = captions;
+        names << kRecord;
+        for (const QString& name : std::as_const(names)) {
+            tags_ << AsciiLower(QStringLiteral("<") + name + QStringLiteral(">"));
+            tags_ << AsciiLower(QStringLiteral("</") + name + QStringLiteral(">"));
+        }
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+    bool readsBack(const QString& value) const {
+        for (const QChar c : value)
+            if (c == u'\r' || c == u'\n' || c == u'\0')
+                return false;
+        if (value.contains(QStringLiteral("<![CDATA[")) || value.contains(QStringLiteral("]]>")))
+            return false;
+        if (!value.contains(u'<'))
+            return true;
+        const QString lower = AsciiLower(value);
+        for (const QString& tag : tags_)
+            if (lower.contains(tag))
+                return false;
+        return true;
+    }
 
 private:
-    int fd_;
+    QStringList tags_;
 };
-
-// After the rename, flush the folder too so that the new name survives a power cut.
-void syncFolderOf(const QString& filePath) {
-    const QByteArray dir = QFile::encodeName(QFileInfo(filePath).absolutePath());
-    const FileDescriptor fd(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        ::fsync(fd.get());
-}
 
 } // namespace
 
@@ -50,11 +55,14 @@ QStringList UploadLogCaptions() {
 QByteArray ListViewXMLBytes(const ListViewTable& table) {
     QString text;
     const QString crlf = QStringLiteral("\r\n");
+    const PlainValueRule plain(table.captions);
     for (const QStringList& row : table.rows) {
         text += QStringLiteral("<") + kRecord + QStringLiteral(">") + crlf;
         for (qsizetype c = 0; c < table.captions.size(); ++c) {
             const QString& caption = table.captions[c];
-            text += QStringLiteral("  <") + caption + QStringLiteral(">") + row.value(c) +
+            const QString value = row.value(c);
+            text += QStringLiteral("  <") + caption + QStringLiteral(">") +
+                    (plain.readsBack(value) ? value : ProtectedValueText(value)) +
                     QStringLiteral("</") + caption + QStringLiteral(">") + crlf;
         }
         text += QStringLiteral("</") + kRecord + QStringLiteral(">") + crlf;
@@ -79,24 +87,9 @@ std::vector<QStringList> ParseListViewXML(const QByteArray& bytes, const QString
     return rows;
 }
 
-FileResult WriteFileAtomically(const QString& filePath, const QByteArray& bytes) {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return FileResult::failure(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return FileResult::failure(why);
-    }
-    // commit() flushes the new file to the disk before it renames it over the old one.
-    if (!file.commit())
-        return FileResult::failure(file.errorString());
-    syncFolderOf(filePath);
-    return {};
-}
-
-FileResult SaveListViewXML(const ListViewTable& table, const QString& filePath) {
-    return WriteFileAtomically(filePath, ListViewXMLBytes(table));
+FileResult SaveListViewXML(const ListViewTable& table, const QString& filePath,
+                           const DiskFlush& flush) {
+    return WriteFileAtomically(filePath, ListViewXMLBytes(table), flush);
 }
 
 FileResult LoadListViewXML(ListViewTable& table, const QString& filePath) {

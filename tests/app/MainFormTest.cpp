@@ -268,24 +268,41 @@ TEST_F(MainFormFixture, ExtraInstanceNeitherReadsNorWritesTheLogFile) {
     const QString folder = home.filePath(QStringLiteral("Vimbra Uploader"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Captures")));
     const QString log = folder + QStringLiteral("/SendLog.log");
-    const QByteArray stored =
-        "<LVItem>\r\n<Caption>2026-12-01</Caption>\r\n<SubItem0>/a.png</SubItem0>\r\n"
-        "<SubItem1></SubItem1>\r\n<SubItem2>http://vimbra.example/a</SubItem2>\r\n"
-        "</LVItem>\r\n";
+    const QByteArray stored = "<LVItem>\r\n  <Date>01.12.26 10:00:00</Date>\r\n"
+                              "  <Filename>/a.png</Filename>\r\n  <Comment>first</Comment>\r\n"
+                              "  <URL>http://vimbra.example/a</URL>\r\n</LVItem>\r\n";
     {
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(stored);
     }
+    const std::vector<QStringList> storedRows{{QStringLiteral("01.12.26 10:00:00"),
+                                               QStringLiteral("/a.png"), QStringLiteral("first"),
+                                               QStringLiteral("http://vimbra.example/a")}};
     {
-        auto full = makeForm();
-        EXPECT_EQ(full->controls().ListView1->topLevelItemCount(), 1);
+        auto full = makeForm(); // the fixture is a log the program reads
+        EXPECT_EQ(full->uploadLog().Table().rows, storedRows);
     }
+
     auto extra = makeForm(/*extraInstance=*/true);
-    EXPECT_EQ(extra->controls().ListView1->topLevelItemCount(), 0);
-    extra->uploadLog().AddLog(QStringLiteral("http://vimbra.example/b"), QStringLiteral("/b.png"));
+    const auto& c = extra->controls();
+    UploadLogController& extraLog = extra->uploadLog();
+    EXPECT_TRUE(extraLog.Table().rows.empty()); // not read
+    EXPECT_FALSE(c.ListView1->isEnabled());     // nor shown
+    EXPECT_FALSE(c.MNImgButton1->isEnabled());
+    // Nor written, whatever changes the list in memory.
+    extraLog.AddLog(QStringLiteral("http://vimbra.example/b"), QStringLiteral("/b.png"));
+    ASSERT_GE(c.ListView1->topLevelItemCount(), 1);
+    c.ListView1->topLevelItem(c.ListView1->topLevelItemCount() - 1)->setSelected(true);
+    fp.dialogs->inputAnswers = {QStringLiteral("note")};
+    extraLog.EditComment1Click();
+    extraLog.Deleteselected1Click();
+    extraLog.AddLog(QStringLiteral("http://vimbra.example/c"), QStringLiteral("/c.png"));
+    extraLog.DeleteAll1Click();
+    EXPECT_TRUE(extraLog.SaveLoggingLog());
     extra->show();
     extra->close();
+    extra.reset();
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), stored);

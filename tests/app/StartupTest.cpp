@@ -30,11 +30,15 @@ TEST_F(StartupFixture, CapturesFolderFollowsTheRestoredPreferences) {
         const char* useCustom;
         const char* folderEdit;
         QString expected; // "<default>" for the folder below the application data
+        bool told = false;
     } cases[] = {
         {nullptr, nullptr, QStringLiteral("<default>")},
         {"true", nullptr, QStringLiteral("screenshot/")},
         {"true", "/data/shots", QStringLiteral("/data/shots/")},
         {"false", "/data/shots", QStringLiteral("<default>")},
+        // Stored empty, or in a form the store could not read: never the working folder.
+        {"true", "", QStringLiteral("<default>"), true},
+        {"false", "", QStringLiteral("<default>")},
     };
     const QString defaultFolder = home.path() + QStringLiteral("/Vimbra Uploader/Captures/");
     for (const auto& k : cases) {
@@ -52,9 +56,15 @@ TEST_F(StartupFixture, CapturesFolderFollowsTheRestoredPreferences) {
         if (k.folderEdit)
             fp.preferences->values.insert(QStringLiteral("FolderEdit_Text"),
                                           QLatin1String(k.folderEdit));
+        fp.dialogs->shown.clear();
         ProgramWindows w = StartProgram(fp.platform);
         EXPECT_EQ(w.mainForm->state().CapturesFolder,
                   k.expected == QLatin1String("<default>") ? defaultFolder : k.expected);
+        const QStringList messages = fp.dialogs->messages();
+        EXPECT_EQ(messages.size(), k.told ? 1 : 0) << messages.join(u'\n').toStdString();
+        if (k.told && !messages.isEmpty()) {
+            EXPECT_TRUE(messages[0].contains(defaultFolder));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "platform/linux/SettingsStore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,4 +37,27 @@ TEST(SettingsStore, ValuesWrittenByOneStoreAreReadByTheNext) {
     EXPECT_EQ(again.value(QStringLiteral("FolderEdit_Text")), QStringLiteral("/tmp/with space/ü"));
     EXPECT_EQ(again.value(QStringLiteral("Hosts/VimbraHome")),
               QStringLiteral("http://127.0.0.1:8080"));
+}
+
+TEST(SettingsStore, TextsWithCommasReadBackWholeAndAHandSplitListIsNoText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("VimbraUploader.conf"));
+    {
+        SettingsStore s(ini);
+        s.setValue(QStringLiteral("FolderEdit_Text"), QStringLiteral("/data/a, b,c"));
+        s.sync();
+    }
+    EXPECT_EQ(SettingsStore(ini).value(QStringLiteral("FolderEdit_Text")),
+              QStringLiteral("/data/a, b,c"));
+
+    // Written by hand without quotes: the INI reader splits the value at the commas and drops
+    // the blanks around them, so the text cannot be had back.
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nFolderEdit_Text=/data/a, b,c\nDateSeparator_Text=,\n");
+    file.close();
+    SettingsStore handEdited(ini);
+    EXPECT_EQ(handEdited.value(QStringLiteral("FolderEdit_Text")), QString());
+    EXPECT_EQ(handEdited.value(QStringLiteral("DateSeparator_Text")), QString());
 }

@@ -249,6 +249,31 @@ TEST_F(SettingsWindowTest, CustomFolderWithTheLaidOutTextGivesARelativeFolder) {
     EXPECT_EQ(changed.at(0).at(0).toString(), S("screenshot/"));
 }
 
+TEST_F(SettingsWindowTest, EmptyCustomFolderFallsBackToTheDefaultAndSaysSo) {
+    store.values = {{S("UseCustomFolder_Checked"), S("true")},
+                    {S("UseAppFolder_Checked"), S("false")},
+                    {S("FolderEdit_Text"), QString()}};
+    auto w = Open();
+    EXPECT_EQ(w->CapturesFolder(), kDefaultCaptures);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains(kDefaultCaptures))
+        << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(w->isChecked(S("UseCustomFolder"))); // the stored choice is left as it is
+
+    w->show();
+    w->close(); // nothing changed: said once
+    EXPECT_EQ(w->CapturesFolder(), kDefaultCaptures);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+
+    w->show();
+    dialogs.folderAnswers.push_back(S("/data/caps"));
+    w->SpeedButton5Click();
+    EXPECT_EQ(dialogs.shown.back().extra, kDefaultCaptures);
+    w->close();
+    EXPECT_EQ(w->CapturesFolder(), S("/data/caps/"));
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
 TEST_F(SettingsWindowTest, FolderChosenThenApplicationFolderSelectedAgain) {
     auto w = Open();
     w->show();

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vimbra;
 
 namespace {
@@ -301,17 +305,79 @@ TEST_F(UploadLogFileTest, ThreeRowsMakeEighteenLinesAndComeBack) {
     EXPECT_EQ(loaded, threeRows());
 }
 
-TEST_F(UploadLogFileTest, CommentsHoldingMarkupAreCutWhenReadBack) {
-    ListViewTable table{UploadLogCaptions(),
-                        {{q("d"), q("f"), q("before</Comment>after"), q("u")},
-                         {q("d"), q("f"), q("x]]>y"), q("u")}}};
+// Values that would break the line-oriented file if written as they are: each goes into each
+// column of a row whose other columns hold ordinary text, all rows into one file.
+TEST_F(UploadLogFileTest, HostileValuesComeBackExactly) {
+    const QString hostile[] = {
+        q("/tmp/<lvitem>.png"),
+        q("/tmp/</LVItem><LVItem>.png"),
+        q("<URL>http://other.example/</URL>"),
+        q("before</Comment>after"),
+        q("<Date>d</Date><Filename>f</Filename>"),
+        q("/tmp/a\nb.png"),
+        q("a\rb\r\nc\n"),
+        q("\n"),
+        q("x]]>y"),
+        q("]]>"),
+        q("]]]]>>"),
+        q("<![CDATA[x]]>"),
+        q("<![CDATA["),
+        q("&lt;<url>&#10;&amp;"),
+        q("<"),
+        q("  <comment> spaced "),
+        QString(QChar(u'\0')) + q("zero"),
+    };
+    const QStringList plain{q("15.12.26 16:20:05"), q("/tmp/plain.png"), q("note"),
+                            q("http://h/plain")};
+    ListViewTable table{UploadLogCaptions(), {}};
+    for (const QString& value : hostile) {
+        for (qsizetype column = 0; column < plain.size(); ++column) {
+            QStringList row = plain;
+            row[column] = value;
+            table.rows.push_back(row);
+        }
+    }
+    ASSERT_TRUE(SaveListViewXML(table, path()));
+    EXPECT_EQ(fileBytes().count("\r\n"), 6 * static_cast<qsizetype>(table.rows.size()));
+
+    ListViewTable loaded{UploadLogCaptions(), {}};
+    ASSERT_TRUE(LoadListViewXML(loaded, path()));
+    ASSERT_EQ(loaded.rows.size(), table.rows.size());
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        SCOPED_TRACE(table.rows[i].join(u'|').toStdString());
+        EXPECT_EQ(loaded.rows[i], table.rows[i]);
+    }
+}
+
+// Values stitched together from the pieces the file's markup is made of.
+TEST_F(UploadLogFileTest, ValuesMadeOfMarkupPiecesComeBackExactly) {
+    const QString pieces[] = {
+        q("<"),      q(">"),    q("]"),  q("]]>"),      q("<![CDATA["), q("&"),
+        q("lt;"),    q("#10;"), q("\r"), q("\n"),       q("URL"),       q("</"),
+        q("LVItem"), q("a"),    q(" "),  q("Comment>"), q("<lvitem>"),  QString(QChar(u'\0'))};
+    const qsizetype count = sizeof(pieces) / sizeof(pieces[0]);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    ListViewTable table{UploadLogCaptions(), {}};
+    for (int r = 0; r < 500; ++r) {
+        QStringList row;
+        for (int c = 0; c < 4; ++c) {
+            QString value;
+            for (std::uint32_t n = next() % 8; n > 0; --n)
+                value += pieces[next() % count];
+            row << value;
+        }
+        table.rows.push_back(row);
+    }
     ASSERT_TRUE(SaveListViewXML(table, path()));
     ListViewTable loaded{UploadLogCaptions(), {}};
     ASSERT_TRUE(LoadListViewXML(loaded, path()));
-    ASSERT_EQ(loaded.rows.size(), 2u);
-    EXPECT_EQ(loaded.rows[0][2], q("before"));
-    EXPECT_EQ(loaded.rows[0][3], q("u"));
-    EXPECT_EQ(loaded.rows[1][2], q("xy"));
+    ASSERT_EQ(loaded.rows.size(), table.rows.size());
+    for (size_t i = 0; i < table.rows.size(); ++i)
+        ASSERT_EQ(loaded.rows[i], table.rows[i]) << "row " << i;
 }
 
 TEST_F(UploadLogFileTest, EmptyListMissingFileAndOtherCaptions) {
@@ -348,6 +414,64 @@ TEST_F(UploadLogFileTest, FailedSaveSaysSoAndKeepsTheOldFile) {
     EXPECT_EQ(fileBytes(), good);
     // No leftovers of the failed attempts beside the log.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("SendLog.log")});
+}
+
+// What the file flush saw: the size of the file it was asked to flush.
+off_t flushedSize = -1;
+int flushRecordingSize(int fd) {
+    struct stat st {};
+    flushedSize = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    return 0;
+}
+int flushFailing(int) {
+    errno = EIO;
+    return -1;
+}
+int flushUnsupported(int) {
+    errno = EINVAL;
+    return -1;
+}
+
+TEST_F(UploadLogFileTest, AFailedFlushIsAFailedSave) {
+    ASSERT_TRUE(SaveListViewXML(threeRows(), path()));
+    const QByteArray good = fileBytes();
+    const ListViewTable other{UploadLogCaptions(), {{q("d"), q("f"), q("c"), q("u")}}};
+
+    // The new file's content cannot be flushed: nothing changes.
+    const FileResult data = SaveListViewXML(other, path(), {flushFailing, ::fsync});
+    EXPECT_FALSE(data);
+    EXPECT_TRUE(data.error.contains(qt_error_string(EIO))) << data.error.toStdString();
+    EXPECT_EQ(fileBytes(), good);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("SendLog.log")});
+
+    // The folder cannot be flushed after the rename: the new content is in place, but the save
+    // is not known to be on the disk.
+    const FileResult folder = SaveListViewXML(other, path(), {::fdatasync, flushFailing});
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(fileBytes(), ListViewXMLBytes(other));
+
+    // A file system that cannot flush folders at all.
+    EXPECT_TRUE(SaveListViewXML(threeRows(), path(), {::fdatasync, flushUnsupported}));
+
+    // The file flushed is the new file, complete.
+    flushedSize = -1;
+    ASSERT_TRUE(SaveListViewXML(other, path(), {flushRecordingSize, ::fsync}));
+    EXPECT_EQ(flushedSize, ListViewXMLBytes(other).size());
+}
+
+TEST_F(UploadLogFileTest, SaveWritesThroughALinkAndKeepsThePermissions) {
+    ASSERT_TRUE(SaveListViewXML(threeRows(), path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0640), 0);
+    const QString link = dir.filePath(QStringLiteral("link.log"));
+    ASSERT_TRUE(QFile::link(path(), link));
+    const ListViewTable other{UploadLogCaptions(), {{q("d"), q("f"), q("c"), q("u")}}};
+    ASSERT_TRUE(SaveListViewXML(other, link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(fileBytes(), ListViewXMLBytes(other));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(UploadLogFileTest, UnreadableFileIsAnErrorAndChangesNothing) {

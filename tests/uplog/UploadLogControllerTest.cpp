@@ -103,16 +103,29 @@ TEST_F(UploadLogPanel, AddLogAppendsRowsAndSavesThem) {
 
 TEST_F(UploadLogPanel, DateTextFollowsTheLocale) {
     const QDateTime afternoon(QDate(2026, 3, 4), QTime(16, 20, 5));
-    EXPECT_EQ(LogDateText(afternoon, QLocale(QLocale::English, QLocale::UnitedStates)),
-              q("3/4/26 4:20:05 PM"));
-    EXPECT_EQ(LogDateText(afternoon, QLocale(QLocale::German, QLocale::Germany)),
-              q("04.03.26 16:20:05"));
-    EXPECT_EQ(LogDateText(QDateTime(QDate(2026, 3, 4), QTime(0, 0, 0, 1)),
-                          QLocale(QLocale::German, QLocale::Germany)),
+    // The time zone is left out with whatever only frames it: brackets, a separator.
+    struct Case {
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        {"en_US", "3/4/26 4:20:05 PM"},
+        {"de_DE", "04.03.26 16:20:05"},
+        {"ca_ES", "4/3/26 16:20:05"},         // "H:mm:ss (t)"
+        {"eu_ES", "26/3/4 16:20:05"},         // "HH:mm:ss (t)"
+        {"nds_DE", "4.03.26 Klock 16.20:05"}, // "'Klock' H.mm:ss (t)"
+        {"zh_TW", "2026/3/4 \xE4\xB8\x8B\xE5\x8D\x88"
+                  "4:20:05"},                   // "Bh:mm:ss [t]"
+        {"be_BY", "4.03.26 16:20:05"},          // "HH:mm:ss, t"
+        {"sq_AL", "4.3.26 4:20:05 E PASDITES"}, // "h:mm:ss AP, t"
+        {"zh_CN", "2026/3/4 16:20:05"},         // "t HH:mm:ss"
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogDateText(afternoon, QLocale(q(c.locale))), q(c.text)) << c.locale;
+
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(LogDateText(QDateTime(QDate(2026, 3, 4), QTime(0, 0, 0, 1)), german),
               q("04.03.26 00:00:00"));
-    EXPECT_EQ(LogDateText(QDateTime(QDate(2026, 3, 4), QTime(0, 0)),
-                          QLocale(QLocale::German, QLocale::Germany)),
-              q("04.03.26"));
+    EXPECT_EQ(LogDateText(QDateTime(QDate(2026, 3, 4), QTime(0, 0)), german), q("04.03.26"));
 }
 
 TEST_F(UploadLogPanel, LoadsTheFileAtStart) {
@@ -208,6 +221,36 @@ TEST_F(UploadLogPanel, OpensOnlyWebAddressesAndSaysWhy) {
     log->OpenallURLsinbrowser1Click();
     EXPECT_EQ(fakes.shell->openedUrls, (QStringList{q("http://h/a"), q("https://h/b")}));
     EXPECT_EQ(status.size(), 2);
+}
+
+TEST_F(UploadLogPanel, OnlySingleLineHttpAddressesGoToTheBrowser) {
+    struct Case {
+        const char* address;
+        bool opened;
+    } cases[] = {
+        {"http://h/a", true},
+        {"HTTPS://h/b?x=1", true},
+        {"ftp://h/c", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"http://h/a\nhttp://other.example/", false},
+        {"https://", false},
+        {"h/a", false},
+        {"", false},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        window.clear();
+        log->AddLog(q(c.address), q("/p/a.png"));
+        select(0);
+        fakes.shell->openedUrls.clear();
+        log->OpenURLinbrowser1Click();
+        EXPECT_EQ(fakes.shell->openedUrls, c.opened ? QStringList{q(c.address)} : QStringList{});
+        fakes.shell->openedUrls.clear();
+        log->OpenallURLsinbrowser1Click();
+        EXPECT_EQ(fakes.shell->openedUrls, c.opened ? QStringList{q(c.address)} : QStringList{});
+    }
 }
 
 TEST_F(UploadLogPanel, BuildHtmlWritesThePageAndOpensIt) {

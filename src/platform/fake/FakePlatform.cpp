@@ -75,10 +75,8 @@ QStringList ScriptedDialogs::messages() const {
 }
 
 bool FakeShellOpen::openUrl(const QString& address) {
-    if (!isWebAddress(address))
-        return false;
     openedUrls << address;
-    return true;
+    return isWebAddress(address);
 }
 
 FakePlatform::FakePlatform() {

@@ -79,6 +79,8 @@ private:
 
 class FakeShellOpen final : public ShellOpen {
 public:
+    // Every request, whatever the address: the callers' own checks are what tests look at. The
+    // answer is the desktop's (false for an address that is not http or https).
     QStringList openedUrls;
     QStringList openedPaths;
     bool openUrl(const QString& address) override;

@@ -14,6 +14,12 @@ std::optional<QString> SettingsStore::value(const QString& key) const {
     const QVariant v = settings_->value(key);
     if (!v.isValid())
         return std::nullopt;
+    // Texts are written quoted where they hold a comma, so they read back whole. A value edited
+    // by hand with an unquoted comma is read by QSettings as a list, with the blanks around the
+    // commas dropped: its text cannot be had back, and joining the parts would make up a text
+    // that was never written. It reads as an empty text.
+    if (v.typeId() == QMetaType::QStringList)
+        return QString();
     return v.toString();
 }
 

@@ -8,7 +8,8 @@ namespace vimbra {
 
 // The preference store on QSettings, organisation and application "VimbraUploader", in the
 // platform's native form: on Linux an INI file, ~/.config/VimbraUploader/VimbraUploader.conf
-// (honouring XDG_CONFIG_HOME).
+// (honouring XDG_CONFIG_HOME). A value edited by hand that the INI reader takes as a list (an
+// unquoted comma) reads as an empty text.
 class SettingsStore final : public PreferenceStore {
 public:
     SettingsStore();

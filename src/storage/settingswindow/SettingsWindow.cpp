@@ -75,9 +75,22 @@ void TSettings::Save() {
 }
 
 void TSettings::RecomputeCapturesFolder() {
-    const QString folder = isChecked(QStringLiteral("UseAppFolder"))
-                               ? appDataFolder_ + QStringLiteral("Captures/")
-                               : EnsureTrailingBackslash(text(QStringLiteral("FolderEdit")));
+    const QString defaultFolder = appDataFolder_ + QStringLiteral("Captures/");
+    const QString custom = text(QStringLiteral("FolderEdit"));
+    // An empty custom folder (stored empty, or stored in a form that could not be read) would
+    // send captures to the working folder: the default folder is used instead, and the user told
+    // once each time this comes about.
+    const bool fallBack = !isChecked(QStringLiteral("UseAppFolder")) && custom.isEmpty();
+    if (fallBack && !fellBack_)
+        dialogs_.showMessage(
+            QStringLiteral("The custom captures folder is empty or could not be read. Captures are "
+                           "stored in %1 until a folder is chosen in Settings.")
+                .arg(defaultFolder),
+            Dialogs::Kind::Warning);
+    fellBack_ = fallBack;
+    const QString folder = isChecked(QStringLiteral("UseAppFolder")) || fallBack
+                               ? defaultFolder
+                               : EnsureTrailingBackslash(custom);
     if (folder == capturesFolder_)
         return;
     capturesFolder_ = folder;

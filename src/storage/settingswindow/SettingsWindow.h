@@ -35,8 +35,8 @@ public:
     QString text(const QString& control) const override;
 
     // Where captures are stored: AppDataFolder + "Captures/" with "Use Application Data Folder",
-    // else the custom folder with a trailing separator. Follows the window's state after each
-    // close only.
+    // else the custom folder with a trailing separator (the default folder, and the user told,
+    // when the custom folder is empty). Follows the window's state after each close only.
     const QString& CapturesFolder() const { return capturesFolder_; }
     // The folder the folder dialog opened at the last time.
     const QString& BrowseStartFolder() const { return browseStartFolder_; }
@@ -71,6 +71,7 @@ private:
     QString capturesFolder_;
     QString browseStartFolder_;
     bool savedSinceShown_ = false;
+    bool fellBack_ = false; // the custom folder was empty at the last recompute
 };
 
 } // namespace vimbra
