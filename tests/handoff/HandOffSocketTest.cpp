@@ -204,12 +204,20 @@ TEST_F(HandOffSocket, BadPeersAreDroppedWithoutHoldingUpOthers) {
         {HandOffKindText, HandOffId, QLatin1Char('"') + a + QLatin1Char('"')}));
     EXPECT_EQ(good.reply(), 1u);
     EXPECT_EQ(staller.socket.state(), QLocalSocket::ConnectedState);
+    // A sender that is done leaves; it is not one of the dropped peers (on a loaded machine its
+    // own idle deadline could otherwise pass while the others are awaited).
+    good.socket.disconnectFromServer();
     const int ticksBefore = ticks;
 
     EXPECT_TRUE(staller.cutOff());
     EXPECT_TRUE(silent.cutOff());
     EXPECT_GT(ticks, ticksBefore);
-    EXPECT_EQ(dropped.size(), 5);
+    EXPECT_EQ(dropped.size(), 5) << [&] {
+        QStringList reasons;
+        for (const auto& args : dropped)
+            reasons << args.at(0).toString();
+        return reasons.join(QStringLiteral("; ")).toStdString();
+    }();
     EXPECT_TRUE(target.events.contains(QStringLiteral("add ") + a));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->peerCount() <= 1; })); // only `good` left
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->peerCount() == 0; }));
 }
