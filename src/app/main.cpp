@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vimbra-uploader"));
+    // Declared after the application and destroyed before it: the platform's clipboard keeps a
+    // copied address alive as it goes, and the application hands it to a clipboard manager as
+    // it goes. So the program always ends by leaving the event loop, never through exit().
     vimbra::Platform platform = vimbra::MakeLinuxPlatform();
     vimbra::ProgramWindows windows =
         vimbra::StartProgram(platform, QApplication::arguments().mid(1));
