@@ -4,6 +4,11 @@
 # ticked, so it ends when the queue runs dry) and of vimbra-upload, both against the host
 # emulator on loopback, each timed from start to exit. Goal: the window at least 0.9 of the
 # command line's rate.
+# Measured (2 cores, offscreen, 100 pictures, median of 5 runs): vimbra-upload 390 files/s,
+# window 31.4 files/s, ratio 0.08. Of the window's ~27 ms per picture, 10 ms is the tick between
+# files (so the window cannot pass ~0.2 of a command line that needs 2.6 ms per picture), ~7 ms
+# CPU is painting in the request's nested event loop (mostly the pending list's tree view) and
+# ~1.6 ms the preview; the HTTP requests themselves cost the same as in vimbra-upload.
 # usage: bench/upload/cycle_vs_cli.sh [BUILD_DIR] [N]
 set -euo pipefail
 build="${1:-build}"
