@@ -81,8 +81,7 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     // Only the full instance takes messages from other processes; an extra one started by hand
     // stays as it is.
     if (!extraInstance && platform.handOff) {
-        w.handOff =
-            std::make_unique<HandOffPane>(*platform.handOff, main.upload().handOffTarget());
+        w.handOff = std::make_unique<HandOffPane>(*platform.handOff, main.upload().handOffTarget());
         if (QString error; !w.handOff->Listen(error))
             qWarning("vimbra-uploader: no hand-off from other programs: %s", qPrintable(error));
     }

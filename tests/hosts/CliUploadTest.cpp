@@ -1,8 +1,8 @@
 // The command-line upload against the emulator, with a stand-in for the picture preparation.
 #include "hosts/CliUpload.h"
 #include "HostEmulator.h"
-#include "platform/TempFiles.h"
 #include "net/RawServer.h"
+#include "platform/TempFiles.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
@@ -83,8 +83,8 @@ protected:
                         if (prepareFails)
                             return {};
                         // Like a re-encoding: a new file in a preparation folder of its own.
-                        const QString copy = MakePreparationFolder(temp.path()) +
-                                             QFileInfo(path).fileName();
+                        const QString copy =
+                            MakePreparationFolder(temp.path()) + QFileInfo(path).fileName();
                         QFile::copy(path, copy);
                         preparedPaths << copy;
                         return copy;

@@ -2,7 +2,6 @@
 
 #include "app/AppState.h"
 #include "app/upload/PendingPanelRule.h"
-#include "platform/TempFiles.h"
 #include "app/upload/UploadCycleWindow.h"
 #include "hosts/HostWindow.h"
 #include "hosts/SizeText.h"
@@ -13,6 +12,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
+#include "platform/TempFiles.h"
 #include "storage/Preferences.h"
 
 #include <QFileInfo>
