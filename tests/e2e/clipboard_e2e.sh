@@ -6,25 +6,6 @@ source "$(dirname "$0")/xsession.sh"
 bin="$1"
 start_xsession
 
-# Keepers serving this test's display (other sessions may run keepers of their own).
-keepers() {
-    local pid
-    for pid in $(pgrep -x vimbra-clipkeep || true); do
-        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
-    done
-    return 0
-}
-paste_clipboard() {
-    timeout 10 xclip -selection clipboard -o "$@" 2>/dev/null
-}
-# wait_until CMD...: polls CMD for up to 10 seconds.
-wait_until() {
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 no_keeper() { [ -z "$(keepers)" ]; }
 clipboard_is() { [ "$(paste_clipboard)" = "$1" ]; }
 # take_clipboard TEXT: another program takes the clipboard (xclip serving in the foreground).

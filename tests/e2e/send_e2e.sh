@@ -21,23 +21,6 @@ INI
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 store="$E2E_HOME/pictures"
 
-# Keepers serving this test's display (other sessions may run keepers of their own).
-keepers() {
-    local pid
-    for pid in $(pgrep -x vimbra-clipkeep || true); do
-        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
-    done
-    return 0
-}
-paste_clipboard() { timeout 10 xclip -selection clipboard -o 2>/dev/null; }
-# wait_until CMD...: polls CMD for up to 30 seconds.
-wait_until() {
-    for _ in $(seq 300); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 stored_count() { find "$store" -type f 2>/dev/null | wc -l; }
 stored_is() { [ "$(stored_count)" -eq "$1" ]; }
 log_rows() { grep -c '<URL>https\?://' "$log" 2>/dev/null || true; }
@@ -50,17 +33,11 @@ log_rows_are() { [ "$(log_rows)" = "$1" ]; }
 
 pics="$E2E_HOME/my pictures"
 mkdir -p "$pics"
-# Small valid BMP pictures (2 x 1 pixels, 24-bit), told apart by their second pixel; BMP files
-# go to the host as they are, so the stored copies can be compared byte for byte.
-bmp() {
-    printf 'BM\x3e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00'
-    printf '\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00'
-    printf '\x08\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00'
-    printf '\x00\x00\x00\x00\xff\x00%b\x00\xff\x00\x00\x00' "$1"
-}
-bmp '\x00' >"$pics/first.bmp"
-bmp '\xff' >"$pics/second.bmp"
-bmp '\x80' >"$pics/third.bmp"
+# Small pictures told apart by one byte; BMP files go to the host as they are, so the stored
+# copies can be compared byte for byte.
+tiny_bmp '\x00' >"$pics/first.bmp"
+tiny_bmp '\xff' >"$pics/second.bmp"
+tiny_bmp '\x80' >"$pics/third.bmp"
 
 # The full instance runs; vimbra-send hands it both pictures and the keyword.
 "$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &

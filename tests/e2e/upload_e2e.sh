@@ -18,15 +18,8 @@ INI
 
 pics="$E2E_HOME/my pictures"
 mkdir -p "$pics"
-# Two tiny valid BMP pictures (2 x 1 pixels, 24-bit).
-bmp() {
-    printf 'BM\x3e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00'
-    printf '\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00'
-    printf '\x08\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00'
-    printf '\x00\x00\x00\x00\xff\x00\x00\x00\xff\x00\x00\x00'
-}
-bmp >"$pics/first.bmp"
-bmp >"$pics/second.bmp"
+tiny_bmp >"$pics/first.bmp"
+tiny_bmp >"$pics/second.bmp"
 
 "$bin" "$pics/first.bmp" "$pics/second.bmp" korvel >"$E2E_HOME/program.log" 2>&1 &
 pid=$!

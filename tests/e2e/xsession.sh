@@ -59,3 +59,35 @@ start_hostemu() {
 wait_window() {
     timeout 20 xdotool search --sync --onlyvisible --pid "$2" --name "$1" | head -n 1
 }
+
+# wait_until CMD...: polls CMD every 0.1 s for up to 30 seconds.
+wait_until() {
+    for _ in $(seq 300); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# paste_clipboard [XCLIP-OPTIONS]: the clipboard's text as another program pastes it.
+paste_clipboard() {
+    timeout 10 xclip -selection clipboard -o "$@" 2>/dev/null
+}
+
+# keepers: the clipboard keepers of this test's session (other sessions may run their own).
+keepers() {
+    local pid
+    for pid in $(pgrep -x vimbra-clipkeep || true); do
+        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
+    done
+    return 0
+}
+
+# tiny_bmp [BYTE]: a valid 2 x 1 24-bit BMP picture on stdout; BYTE (printf %b, default \x00)
+# sets one channel of its second pixel, so pictures can be told apart.
+tiny_bmp() {
+    printf 'BM\x3e\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00'
+    printf '\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00'
+    printf '\x08\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00'
+    printf '\x00\x00\x00\x00\xff\x00%b\x00\xff\x00\x00\x00' "${1:-\x00}"
+}
