@@ -7,6 +7,7 @@
 #include "hosts/SizeText.h"
 #include "hosts/UploadHosts.h"
 #include "hosts/UploadProgress.h"
+#include "hosts/WebAddress.h"
 #include "imaging/FileSize.h"
 #include "net/HttpCli.h"
 #include "platform/Clipboard.h"
@@ -25,13 +26,6 @@ namespace vimbra {
 namespace {
 QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
-}
-
-// An address a host gave back: http:// or https:// in any letter case, then something.
-bool HasWebScheme(const QString& address) {
-    const QString lower = address.left(8).toLower();
-    return (lower.startsWith(QLatin1String("http://")) && address.size() > 7) ||
-           (lower.startsWith(QLatin1String("https://")) && address.size() > 8);
 }
 } // namespace
 
@@ -185,7 +179,7 @@ void UploadCycle::SetUpload(const QString& path) {
 
     // 13. An answer that held no web address is no success: nothing is logged, copied or
     // opened, and the user is told.
-    if (sent && !HasWebScheme(w.lastUploadUrl())) {
+    if (sent && !IsWebAddress(w.lastUploadUrl())) {
         sent = false;
         p_.window.setStatusLine(NoAddressText());
     }
