@@ -13,6 +13,8 @@ class TaskbarProgress;
 class WindowSystem;
 class Clock;
 class HandOffServer;
+class ScreenGrabber;
+class GlobalHotKey;
 
 // The outside world, as the program sees it. Created once at start (the Linux implementation in
 // main, fakes in tests) and handed to whoever needs a part of it.
@@ -27,6 +29,8 @@ struct Platform {
     std::unique_ptr<WindowSystem> windows;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<HandOffServer> handOff; // listened on by the full instance only
+    std::unique_ptr<ScreenGrabber> screen;
+    std::unique_ptr<GlobalHotKey> hotKey;
 
     Platform();
     Platform(Platform&&) noexcept;

@@ -1,0 +1,44 @@
+#pragma once
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace vimbra {
+
+// A top-level window of the desktop as the window system names it; 0 is no window.
+using NativeWindow = std::uint64_t;
+
+// What the captures read from the screen and do to windows around a capture.
+class ScreenGrabber {
+public:
+    virtual ~ScreenGrabber() = default;
+    // False where the session gives no access to other programs' pixels (not X11); the capture
+    // buttons are then disabled, and unavailableReason() says why.
+    virtual bool available() const = 0;
+    virtual QString unavailableReason() const = 0;
+    // The whole virtual desktop and the primary monitor, in screen coordinates.
+    virtual QRect virtualDesktop() const = 0;
+    virtual QRect primaryMonitor() const = 0;
+    // The pixels of a screen rectangle as the screen shows them now; a null image on failure.
+    virtual QImage grabScreen(const QRect& rect) = 0;
+    // The window the user works in; 0 when there is none.
+    virtual NativeWindow activeWindow() const = 0;
+    // The whole desktop as a window (what the picker's desktop cell stands for).
+    virtual NativeWindow desktopWindow() const = 0;
+    // Brings a window to the front, restoring it when minimised.
+    virtual void activateWindow(NativeWindow window) = 0;
+    // The window's title (the UTF-8 name where set), at most 254 characters; empty when none.
+    virtual QString windowTitle(NativeWindow window) const = 0;
+    // The pixels of the window with its window-manager frame, taken from the screen; a null image
+    // when the window is gone or has no area. The desktop window gives the whole screen.
+    virtual QImage grabWindow(NativeWindow window) = 0;
+    // Takes one of our own windows off the screen for a capture and returns once the screen no
+    // longer shows it; unpark() puts it back where it was.
+    virtual void park(QWidget* window) = 0;
+    virtual void unpark(QWidget* window) = 0;
+};
+
+} // namespace vimbra
