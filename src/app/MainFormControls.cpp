@@ -2,6 +2,7 @@
 
 #include "controls/Artwork.h"
 #include "controls/ClickLabel.h"
+#include "controls/GridLineDelegate.h"
 #include "controls/NImgButton.h"
 #include "controls/ProgressBarVista.h"
 #include "storage/HostAddresses.h"
@@ -72,8 +73,7 @@ QTreeWidget* ReportList(QWidget* form, const char* name, const QRect& geometry,
     list->setAllColumnsShowFocus(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #d8d8d8; "
-                                       "border-bottom: 1px solid #d8d8d8; }"));
+    list->setItemDelegate(new GridLineDelegate(list));
     list->setToolTip(QStringLiteral("Right-click for menu"));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->header()->setStretchLastSection(false);

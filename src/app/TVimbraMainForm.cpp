@@ -11,6 +11,7 @@
 #include "controls/DesignFont.h"
 #include "controls/FormPlacement.h"
 #include "controls/NImgButton.h"
+#include "controls/RepaintPacer.h"
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -50,6 +51,7 @@ TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool e
     setPalette(pal);
 
     c_ = BuildMainFormControls(this, hosts_);
+    new RepaintPacer(this, 16); // about one frame of a 60 Hz screen
     hover_ = new HoverStatus([this](const QString& t) { c_.StatusBar1->showMessage(t); }, this);
     for (QToolButton* b : c_.flatButtons)
         hover_->watch(b);

@@ -8,4 +8,11 @@ TProgressBarVista::TProgressBarVista(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
 }
 
+void TProgressBarVista::setProgress(int maximum, int value) {
+    setUpdatesEnabled(false);
+    setRange(0, maximum);
+    setValue(value);
+    setUpdatesEnabled(true); // asks for one ordinary update
+}
+
 } // namespace vimbra

@@ -12,6 +12,10 @@ class TProgressBarVista : public QProgressBar {
     Q_OBJECT
 public:
     explicit TProgressBarVista(QWidget* parent = nullptr);
+    // Moves the bar without painting it on the spot: QProgressBar::setValue paints at once
+    // whenever the filled part grows, which during an upload is once per chunk sent. The bar is
+    // painted with the window's next frame instead.
+    void setProgress(int maximum, int value);
 };
 
 } // namespace vimbra

@@ -177,8 +177,7 @@ void MainFormUpload::showProgress() {
                              ? static_cast<int>(position_)
                              : static_cast<int>(static_cast<double>(position_) /
                                                 static_cast<double>(maximum_) * barMaximum);
-    c_.ProgressBarVista1->setRange(0, barMaximum);
-    c_.ProgressBarVista1->setValue(barValue);
+    c_.ProgressBarVista1->setProgress(barMaximum, barValue);
 }
 
 bool MainFormUpload::directLinkChecked() const {
