@@ -5,10 +5,13 @@
 # emulator on loopback, each timed from start to exit. Goal: the window at least 0.9 of the
 # command line's rate.
 # Measured (2 cores, offscreen, 100 pictures, median of 5 runs): vimbra-upload 390 files/s,
-# window 31.4 files/s, ratio 0.08. Of the window's ~27 ms per picture, 10 ms is the tick between
-# files (so the window cannot pass ~0.2 of a command line that needs 2.6 ms per picture), ~7 ms
-# CPU is painting in the request's nested event loop (mostly the pending list's tree view) and
-# ~1.6 ms the preview; the HTTP requests themselves cost the same as in vimbra-upload.
+# window 31.4 files/s, ratio 0.08. The window's floor is set by its two timers: 500 ms before
+# the first tick and 10 ms between two files, so 100 pictures take at least 1.5 s plus the
+# requests (~0.26 s), a ratio of at most ~0.15 at this size and ~0.2 for long queues. Painting
+# was the rest: the window now paints at most once per frame, the pending list draws its grid
+# lines without a style sheet and the progress bar no longer paints inside setValue. Side by
+# side on a loaded machine (load ~15, 5 runs alternating): the window went from 15.0 to 17.6
+# files/s (median, x1.17) and its user CPU from 1.42 s to 1.17 s (-18%).
 # usage: bench/upload/cycle_vs_cli.sh [BUILD_DIR] [N]
 set -euo pipefail
 build="${1:-build}"
