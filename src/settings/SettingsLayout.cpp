@@ -1,4 +1,4 @@
-#include "storage/settingswindow/SettingsLayout.h"
+#include "settings/SettingsLayout.h"
 
 #include "storage/PreferenceTable.h"
 
