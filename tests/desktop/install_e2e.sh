@@ -57,7 +57,8 @@ ours() { pgrep -x vimbra-uploader -U "$(id -u)" | while read -r pid; do
 done; }
 started() { [ -n "$(ours)" ]; }
 wait_until started || fail "vimbra-send did not start the program"
-program=$(ours | head -n 1)
+mapfile -t programs < <(ours)
+program=${programs[0]}
 E2E_PIDS+=($program)
 [ "$(readlink "/proc/$program/exe")" = "$prefix/bin/vimbra-uploader" ] ||
     fail "started $(readlink "/proc/$program/exe"), not the installed program"
