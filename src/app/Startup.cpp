@@ -6,11 +6,12 @@
 #include "app/upload/MainFormUpload.h"
 #include "controls/AboutForm.h"
 #include "controls/Artwork.h"
+#include "platform/ContextMenus.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SingleInstance.h"
+#include "settings/SettingsWindow.h"
 #include "storage/HostAddresses.h"
-#include "storage/settingswindow/SettingsWindow.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -57,6 +58,13 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     QObject::connect(w.settings.get(), &TSettings::capturesFolderChanged, &main,
                      [&main](const QString& folder) { main.state().CapturesFolder = folder; });
     TSettings* settings = w.settings.get();
+    // The file manager's "Upload to ..." entries follow the context-menu boxes each time the
+    // preferences are written.
+    if (ContextMenus* menus = platform.contextMenus.get())
+        QObject::connect(settings, &TSettings::saved, [settings, menus] {
+            menus->Apply(settings->isChecked(QStringLiteral("ContextVimbra")),
+                         settings->isChecked(QStringLiteral("ContextKorvel")));
+        });
     main.ButtonSettingsClick = [settings] {
         settings->show();
         settings->raise();

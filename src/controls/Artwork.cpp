@@ -418,6 +418,12 @@ QPixmap ProgramPicture(int size) {
     QPainter g(&p);
     Smooth(g);
     g.scale(size / 64.0, size / 64.0);
+    DrawProgramEmblem(g);
+    g.end();
+    return p;
+}
+
+void DrawProgramEmblem(QPainter& g) {
     // A blue rounded tile with a picture and an upload arrow.
     QLinearGradient face(0, 0, 0, 64);
     face.setColorAt(0, kAccent.lighter(115));
@@ -434,8 +440,6 @@ QPixmap ProgramPicture(int size) {
     g.setPen(QPen(kPaper, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     g.drawLine(QPointF(45, 26), QPointF(45, 13));
     g.drawPolyline(QPolygonF({QPointF(39.5, 18), QPointF(45, 12.5), QPointF(50.5, 18)}));
-    g.end();
-    return p;
 }
 
 QIcon ProgramIcon() {

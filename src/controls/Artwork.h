@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 namespace vimbra::artwork {
 
 // The flat image buttons of the main window, one glyph each.
@@ -43,6 +45,8 @@ QPixmap AboutBackground();
 
 // The program's emblem at one size (square), and the program and tray icon at 16 to 256 px.
 QPixmap ProgramPicture(int size);
+// The emblem drawn into the square (0, 0)-(64, 64) of any painter (a picture, a vector file).
+void DrawProgramEmblem(QPainter& painter);
 QIcon ProgramIcon();
 
 } // namespace vimbra::artwork

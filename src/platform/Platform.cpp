@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/ContextMenus.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/HandOffChannel.h"

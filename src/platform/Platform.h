@@ -15,6 +15,7 @@ class Clock;
 class HandOffServer;
 class ScreenGrabber;
 class GlobalHotKey;
+class ContextMenus;
 
 // The outside world, as the program sees it. Created once at start (the Linux implementation in
 // main, fakes in tests) and handed to whoever needs a part of it.
@@ -31,6 +32,7 @@ struct Platform {
     std::unique_ptr<HandOffServer> handOff; // listened on by the full instance only
     std::unique_ptr<ScreenGrabber> screen;
     std::unique_ptr<GlobalHotKey> hotKey;
+    std::unique_ptr<ContextMenus> contextMenus; // the file manager's entries, when offered
 
     Platform();
     Platform(Platform&&) noexcept;

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 #include "app/TVimbraMainForm.h"
 #include "platform/fake/FakePlatform.h"
-#include "storage/settingswindow/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 #include "uplog/QStringPrinter.h"
 
 #include <QComboBox>

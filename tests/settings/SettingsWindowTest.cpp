@@ -1,4 +1,4 @@
-#include "storage/settingswindow/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include "platform/fake/FakePlatform.h"
 #include "storage/PreferenceTable.h"

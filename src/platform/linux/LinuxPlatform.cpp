@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/linux/DesktopShellOpen.h"
+#include "platform/linux/FileManagerEntries.h"
 #include "platform/linux/LauncherEntryTaskbar.h"
 #include "platform/linux/LinuxPaths.h"
 #include "platform/linux/LocalHandOffServer.h"
@@ -10,6 +11,10 @@
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace vimbra {
 
@@ -25,6 +30,10 @@ Platform MakeLinuxPlatform() {
     p.windows = std::make_unique<X11WindowSystem>();
     p.clock = std::make_unique<SystemClock>();
     p.handOff = std::make_unique<LocalHandOffServer>(LocalHandOffServer::defaultSocketPath());
+    // The file manager's entries run the vimbra-send installed beside the program.
+    p.contextMenus = std::make_unique<FileManagerEntries>(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vimbra-send")));
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/linux/ClipboardKeeperProtocol.h"
 #include "platform/linux/DetachedKeeper.h"
+#include "platform/linux/HelperProgram.h"
 #include "platform/linux/X11Clipboard.h"
 
 #include <QClipboard>
@@ -62,9 +63,9 @@ void QtClipboard::keepTextAfterExit() {
     if (static_cast<std::size_t>(utf8.size()) > kClipKeeperMaxBytes)
         return;
     const QString program =
-        QDir(QCoreApplication::applicationDirPath())
-            .filePath(QString::fromLatin1(kClipKeeperProgram.data(),
-                                          static_cast<qsizetype>(kClipKeeperProgram.size())));
+        HelperProgramPath(QCoreApplication::applicationDirPath(),
+                          QString::fromLatin1(kClipKeeperProgram.data(),
+                                              static_cast<qsizetype>(kClipKeeperProgram.size())));
     std::string error;
     if (!StartDetachedAndWaitReady(
             QFile::encodeName(program).toStdString(),

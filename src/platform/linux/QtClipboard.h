@@ -6,7 +6,8 @@ namespace vimbra {
 // The system clipboard through QClipboard. On X11 the text set here stays pastable after the
 // program has ended: when it is torn down while the clipboard still holds that text, a running
 // clipboard manager receives it from Qt as the application ends (the save-targets request), and
-// without one a detached vimbra-clipkeep, started from the program's folder, takes over the
+// without one a detached vimbra-clipkeep, started from beside the program (or from the helpers'
+// folder of an installed one), takes over the
 // clipboard.
 class QtClipboard final : public Clipboard {
     Q_OBJECT

@@ -1,8 +1,8 @@
-#include "storage/settingswindow/SettingsStorage.h"
+#include "settings/SettingsStorage.h"
 
 #include "platform/PreferenceStore.h"
+#include "settings/SettingsLayout.h"
 #include "storage/PreferenceTable.h"
-#include "storage/settingswindow/SettingsLayout.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,4 +1,6 @@
-#include "storage/settingswindow/SettingsLayout.h"
+#include "settings/SettingsLayout.h"
+
+#include "controls/Artwork.h"
 
 #include "storage/PreferenceTable.h"
 
@@ -10,7 +12,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QStyle>
 #include <QToolButton>
 
 #include <array>
@@ -189,7 +190,8 @@ SettingsControls BuildSettingsLayout(QWidget& form) {
 
     c.speedButton5 = new QToolButton(boxes[Folder]);
     c.speedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    c.speedButton5->setIcon(form.style()->standardIcon(QStyle::SP_DirOpenIcon));
+    // The program's own folder picture: looking one up in the icon theme costs start-up time.
+    c.speedButton5->setIcon(artwork::ButtonIcon(artwork::Glyph::OpenFolder));
     c.speedButton5->setAutoRaise(true);
     c.speedButton5->setGeometry(265, 34, 24, 20);
     return c;

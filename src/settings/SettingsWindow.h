@@ -1,6 +1,6 @@
 #pragma once
+#include "settings/SettingsLayout.h"
 #include "storage/Preferences.h"
-#include "storage/settingswindow/SettingsLayout.h"
 
 #include <QWidget>
 #include <functional>
@@ -51,6 +51,8 @@ public:
 
 Q_SIGNALS:
     void capturesFolderChanged(const QString& folder);
+    // The preferences were written to the store (at every close, and at the end if needed).
+    void saved();
 
 protected:
     void showEvent(QShowEvent* event) override;

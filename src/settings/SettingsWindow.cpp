@@ -1,11 +1,11 @@
-#include "storage/settingswindow/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include "controls/DesignFont.h"
 #include "controls/FormPlacement.h"
 #include "platform/Dialogs.h"
 #include "platform/PathText.h"
 #include "platform/PreferenceStore.h"
-#include "storage/settingswindow/SettingsStorage.h"
+#include "settings/SettingsStorage.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -72,6 +72,7 @@ void TSettings::Save() {
     SavePlacement(*this, store_, kPlacementName);
     store_.sync();
     savedSinceShown_ = true;
+    Q_EMIT saved();
 }
 
 void TSettings::RecomputeCapturesFolder() {

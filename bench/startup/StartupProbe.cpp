@@ -1,0 +1,81 @@
+// startup-probe: starts a program and reports how long it took until its first top-level window
+// was mapped, and its resident memory once it has then been idle for a while.
+// Usage: startup-probe IDLE_MS PROGRAM [ARG...]
+// Prints "<milliseconds to mapped> <resident KiB when idle> <width> <height>". Run it on an X
+// server without a window manager, where a top-level window's map shows on the root window.
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "Usage: startup-probe IDLE_MS PROGRAM [ARG...]\n");
+        return 2;
+    }
+    const int idleMs = std::atoi(argv[1]);
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) {
+        std::fprintf(stderr, "startup-probe: no X display\n");
+        return 1;
+    }
+    Display* d = display.get();
+    // Selected before the program starts, so no map can be missed.
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
+        std::perror("startup-probe: spawn");
+        return 1;
+    }
+    Window mapped = 0;
+    while (mapped == 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(d) &&
+            !e.xmap.override_redirect)
+            mapped = e.xmap.window;
+    }
+    const auto elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, mapped, &attributes);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
+    const long rss = ResidentKiB(pid);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::printf("%.1f %ld %d %d\n", elapsed, rss, attributes.width, attributes.height);
+    return 0;
+}
