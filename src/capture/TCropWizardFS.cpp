@@ -1,0 +1,130 @@
+#include "capture/TCropWizardFS.h"
+
+#include "capture/CropImageView.h"
+#include "imaging/BitmapFilters.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <cstring>
+
+namespace vimbra {
+namespace {
+
+constexpr std::int32_t kLightenAmount = 150;
+
+// The screenshot washed out by LightenBitmap, in the format the window paints fastest.
+QImage Lightened(const QImage& screenshot) {
+    const QImage rgb = screenshot.convertToFormat(QImage::Format_RGB888);
+    Bitmap bitmap = Bitmap::Rgb24(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(bitmap.row(y), rgb.constScanLine(y), bitmap.rowBytes());
+    LightenBitmap(bitmap, kLightenAmount);
+    QImage lightened(rgb.width(), rgb.height(), QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(lightened.scanLine(y), bitmap.row(y), bitmap.rowBytes());
+    return lightened.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TCropWizardFS::TCropWizardFS(const QImage& screenshot, QWidget* owner)
+    : QDialog(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::X11BypassWindowManagerHint),
+      source_(screenshot), shade_(Lightened(screenshot)), selection_(screenshot.size()) {
+    setObjectName(QStringLiteral("CropWizardFS"));
+    setWindowTitle(QStringLiteral("Cropping Wizard"));
+    setModal(true);
+    QPalette sky = palette();
+    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0)); // shows only beside the picture
+    setPalette(sky);
+    setAutoFillBackground(true);
+    Image1 = new CropImageView(shade_, selection_, this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->move(0, 0);
+    Image1->installEventFilter(this);
+}
+
+TCropWizardFS::~TCropWizardFS() = default;
+
+QWidget* TCropWizardFS::image1() const {
+    return Image1;
+}
+
+void TCropWizardFS::prepare(const QRect& captureRect, bool primaryMonitorOnly) {
+    if (primaryMonitorOnly)
+        setScreen(QGuiApplication::primaryScreen());
+    setGeometry(captureRect);
+    selection_.SelectState = 1;
+    setWindowTitle(QStringLiteral("Cropped Capture"));
+}
+
+void TCropWizardFS::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The window manager does not place or focus this window: take the keys for Escape.
+    activateWindow();
+    grabKeyboard();
+}
+
+void TCropWizardFS::keyPressEvent(QKeyEvent* event) {
+    FormKeyDown(event->key());
+}
+
+bool TCropWizardFS::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Image1)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        Image1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
+    case QEvent::MouseMove:
+        Image1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
+    case QEvent::MouseButtonRelease:
+        Image1MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+void TCropWizardFS::FormKeyDown(int qtKey) {
+    finish(selection_.KeyDown(qtKey));
+}
+
+void TCropWizardFS::Image1MouseDown(QPoint at) {
+    selection_.MouseDown(at);
+}
+
+void TCropWizardFS::Image1MouseMove(QPoint at) {
+    const QRect oldSelection = selection_.selection();
+    const QRect oldText = Image1->sizeTextRect();
+    if (!selection_.MouseMove(at))
+        return;
+    // Only what changed: where the rectangle grew or shrank, and the old and new size text.
+    Image1->repaint(Image1->changedRegion(oldSelection, oldText));
+}
+
+void TCropWizardFS::Image1MouseUp(QPoint at) {
+    finish(selection_.MouseUp(at));
+}
+
+void TCropWizardFS::finish(CropSelection::Outcome outcome) {
+    switch (outcome) {
+    case CropSelection::Outcome::Pending:
+        return;
+    case CropSelection::Outcome::Chosen:
+        result_ = source_.copy(selection_.crop());
+        break;
+    case CropSelection::Outcome::Cancelled:
+        result_ = QImage();
+        break;
+    }
+    if (isVisible())
+        releaseKeyboard();
+    done(result_.isNull() ? QDialog::Rejected : QDialog::Accepted);
+}
+
+} // namespace vimbra
