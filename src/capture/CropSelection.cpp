@@ -59,6 +59,8 @@ CropSelection::Outcome CropSelection::MouseUp(QPoint at) {
 CropSelection::Outcome CropSelection::KeyDown(int qtKey) {
     if (qtKey != Qt::Key_Escape)
         return Outcome::Pending;
+    // Finished: a button released after Escape must not choose anything.
+    SelectState = 0;
     crop_ = QRect();
     return Outcome::Cancelled;
 }

@@ -28,7 +28,7 @@ public:
     bool MouseMove(QPoint at);
     // Any button; only while dragging. Pending when no drag was under way.
     Outcome MouseUp(QPoint at);
-    // Escape cancels in every state; other keys do nothing.
+    // Escape cancels in every state and ends the selection; other keys do nothing.
     Outcome KeyDown(int qtKey);
 
     // While dragging: the rectangle between the press point and the mouse (either direction),

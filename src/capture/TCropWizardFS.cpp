@@ -63,9 +63,12 @@ void TCropWizardFS::prepare(const QRect& captureRect, bool primaryMonitorOnly) {
 
 void TCropWizardFS::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The window manager does not place or focus this window: take the keys for Escape.
     activateWindow();
-    grabKeyboard();
+    // On X11 no window manager focuses this window: take the keys so Escape reaches it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        grabKeyboard();
+        keyboardGrabbed_ = true;
+    }
 }
 
 void TCropWizardFS::keyPressEvent(QKeyEvent* event) {
@@ -122,8 +125,10 @@ void TCropWizardFS::finish(CropSelection::Outcome outcome) {
         result_ = QImage();
         break;
     }
-    if (isVisible())
+    if (keyboardGrabbed_) {
         releaseKeyboard();
+        keyboardGrabbed_ = false;
+    }
     done(result_.isNull() ? QDialog::Rejected : QDialog::Accepted);
 }
 

@@ -45,6 +45,7 @@ private:
     CropSelection selection_;
     CropImageView* Image1 = nullptr;
     QImage result_;
+    bool keyboardGrabbed_ = false;
 };
 
 } // namespace vimbra
