@@ -7,11 +7,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QtMath>
 
 #include <cstring>
 
 namespace vimbra {
 namespace {
+
+// The pixel under the mouse; positions may carry fractions of a pixel.
+QPoint PixelAt(QEvent* event) {
+    const QPointF at = static_cast<QMouseEvent*>(event)->position();
+    return QPoint(qFloor(at.x()), qFloor(at.y()));
+}
 
 constexpr std::int32_t kLightenAmount = 150;
 
@@ -80,13 +87,13 @@ bool TCropWizardFS::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        Image1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+        Image1MouseDown(PixelAt(event));
         return true;
     case QEvent::MouseMove:
-        Image1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+        Image1MouseMove(PixelAt(event));
         return true;
     case QEvent::MouseButtonRelease:
-        Image1MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint());
+        Image1MouseUp(PixelAt(event));
         return true;
     default:
         return QDialog::eventFilter(watched, event);

@@ -30,9 +30,9 @@ int Lighter(int c) {
     return c + 150 * (255 - c) / 255;
 }
 
-void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+void SendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+    QMouseEvent event(type, at, target->mapToGlobal(at),
                       type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
@@ -109,6 +109,14 @@ TEST(CropWizard, EndColumnAndRowAreLeftOut) {
     const QImage& crop = s.window.result();
     ASSERT_EQ(crop.size(), QSize(10, 5));
     EXPECT_EQ(crop.pixel(9, 4), s.screenshot.pixel(19, 14));
+}
+
+TEST(CropWizard, FractionsOfAPixelCountAsThePixelTheyAreIn) {
+    Shown s;
+    QWidget* image = s.window.image1();
+    SendMouse(image, QEvent::MouseButtonPress, {20.7, 30.6}, Qt::LeftButton);
+    SendMouse(image, QEvent::MouseButtonRelease, {120.6, 90.7}, Qt::LeftButton);
+    EXPECT_EQ(s.window.result(), s.screenshot.copy(20, 30, 100, 60));
 }
 
 TEST(CropWizard, ClickWithoutDraggingAndEscapeChooseNothing) {
