@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QtMath>
 
 namespace vimbra {
 
@@ -21,6 +22,28 @@ CropImageView::CropImageView(const QImage& shade, const CropSelection& selection
     text_.reserve(32);
 }
 
+void CropImageView::setScale(qreal pixelsPerPoint) {
+    scale_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    resize(QSizeF(shade_.width() / scale_, shade_.height() / scale_).toSize());
+}
+
+QPoint CropImageView::pixelAt(QPointF point) const {
+    return QPoint(qFloor(point.x() * scale_), qFloor(point.y() * scale_));
+}
+
+QRect CropImageView::toView(const QRect& pixels) const {
+    if (scale_ == 1 || pixels.isEmpty())
+        return pixels;
+    return QRectF(pixels.x() / scale_, pixels.y() / scale_, pixels.width() / scale_,
+                  pixels.height() / scale_)
+        .toAlignedRect();
+}
+
+QRectF CropImageView::toPixels(const QRect& points) const {
+    return QRectF(points.x() * scale_, points.y() * scale_, points.width() * scale_,
+                  points.height() * scale_);
+}
+
 QRect CropImageView::sizeTextRect() const {
     const std::string_view text = selection_.sizeText();
     if (selection_.SelectState != 2 || text.empty())
@@ -28,12 +51,20 @@ QRect CropImageView::sizeTextRect() const {
     int width = 0;
     for (char c : text)
         width += advance_[static_cast<unsigned char>(c)];
-    // One pixel more each way for glyphs that reach past their advance.
-    return QRect(selection_.EndX - 20 - 1, selection_.EndY + 5 - 1, width + 2, textHeight_ + 2);
+    const QPoint mouse = toView(QRect(selection_.EndX, selection_.EndY, 1, 1)).topLeft();
+    // One point more each way for glyphs that reach past their advance.
+    return QRect(mouse.x() - 20 - 1, mouse.y() + 5 - 1, width + 2, textHeight_ + 2);
 }
 
 QRegion CropImageView::changedRegion(const QRect& oldSelection, const QRect& oldText) const {
-    QRegion region = QRegion(oldSelection).xored(QRegion(selection_.selection()));
+    const QRegion pixels = QRegion(oldSelection).xored(QRegion(selection_.selection()));
+    QRegion region;
+    if (scale_ == 1) {
+        region = pixels;
+    } else {
+        for (const QRect& r : pixels)
+            region += toView(r);
+    }
     region += oldText;
     region += sizeTextRect();
     return region & rect();
@@ -42,17 +73,31 @@ QRegion CropImageView::changedRegion(const QRect& oldSelection, const QRect& old
 void CropImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRegion& region = event->region();
-    for (const QRect& r : region)
-        painter.drawImage(r.topLeft(), shade_, r);
+    const bool unscaled = scale_ == 1;
+    for (const QRect& r : region) {
+        if (unscaled)
+            painter.drawImage(r.topLeft(), shade_, r);
+        else
+            painter.drawImage(QRectF(r), shade_, toPixels(r));
+    }
 
     // The selection as the negative of the lightened picture.
     const QRect selected = selection_.selection();
-    if (!selected.isEmpty() && region.intersects(selected)) {
+    if (!selected.isEmpty() && region.intersects(toView(selected))) {
         painter.setCompositionMode(QPainter::RasterOp_NotSource);
         for (const QRect& r : region) {
-            const QRect part = r & selected;
-            if (!part.isEmpty())
-                painter.drawImage(part.topLeft(), shade_, part);
+            if (unscaled) {
+                const QRect part = r & selected;
+                if (!part.isEmpty())
+                    painter.drawImage(part.topLeft(), shade_, part);
+                continue;
+            }
+            const QRectF part = toPixels(r) & QRectF(selected);
+            if (!part.isEmpty()) {
+                const QRectF target(part.x() / scale_, part.y() / scale_, part.width() / scale_,
+                                    part.height() / scale_);
+                painter.drawImage(target, shade_, part);
+            }
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }

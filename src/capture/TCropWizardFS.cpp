@@ -7,18 +7,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QtMath>
 
 #include <cstring>
 
 namespace vimbra {
 namespace {
-
-// The pixel under the mouse; positions may carry fractions of a pixel.
-QPoint PixelAt(QEvent* event) {
-    const QPointF at = static_cast<QMouseEvent*>(event)->position();
-    return QPoint(qFloor(at.x()), qFloor(at.y()));
-}
 
 constexpr std::int32_t kLightenAmount = 150;
 
@@ -64,6 +57,13 @@ void TCropWizardFS::prepare(const QRect& captureRect, bool primaryMonitorOnly) {
     if (primaryMonitorOnly)
         setScreen(QGuiApplication::primaryScreen());
     setGeometry(captureRect);
+    // A scaled desktop has more pixels than points: the screenshot is shown at its own
+    // resolution, and the crop stays in its pixels.
+    if (!captureRect.isEmpty() && source_.width() != captureRect.width()) {
+        const qreal scale = qreal(source_.width()) / captureRect.width();
+        shade_.setDevicePixelRatio(scale);
+        Image1->setScale(scale);
+    }
     selection_.SelectState = 1;
     setWindowTitle(QStringLiteral("Cropped Capture"));
 }
@@ -87,13 +87,13 @@ bool TCropWizardFS::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        Image1MouseDown(PixelAt(event));
+        Image1MouseDown(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
         return true;
     case QEvent::MouseMove:
-        Image1MouseMove(PixelAt(event));
+        Image1MouseMove(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
         return true;
     case QEvent::MouseButtonRelease:
-        Image1MouseUp(PixelAt(event));
+        Image1MouseUp(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
         return true;
     default:
         return QDialog::eventFilter(watched, event);

@@ -19,7 +19,8 @@ public:
     ~TCropWizardFS() override;
 
     // Bounds = captureRect (screen coordinates); on the primary monitor when asked; caption
-    // "Cropped Capture"; waiting for a press.
+    // "Cropped Capture"; waiting for a press. A screenshot wider than captureRect (a scaled
+    // desktop) is shown at its own resolution.
     void prepare(const QRect& captureRect, bool primaryMonitorOnly);
 
     // The chosen part of the screenshot; null until chosen, and after a cancel.
@@ -41,7 +42,7 @@ private:
     void finish(CropSelection::Outcome outcome);
 
     const QImage source_; // SourceBitmap: the unaltered screenshot
-    const QImage shade_;  // ShadeImage: the lightened copy, the source of every repaint
+    QImage shade_;        // ShadeImage: the lightened copy, the source of every repaint
     CropSelection selection_;
     CropImageView* Image1 = nullptr;
     QImage result_;

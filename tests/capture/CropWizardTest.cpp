@@ -1,5 +1,6 @@
 // The area selection window on the offscreen platform: what it shows while dragging and which
 // part of the screenshot it hands back.
+#include "capture/CropImageView.h"
 #include "capture/CropWizardAreaSelector.h"
 #include "capture/TCropWizardFS.h"
 
@@ -119,6 +120,22 @@ TEST(CropWizard, FractionsOfAPixelCountAsThePixelTheyAreIn) {
     EXPECT_EQ(s.window.result(), s.screenshot.copy(20, 30, 100, 60));
 }
 
+// A scaled desktop: the screenshot has two pixels per point of the capture rectangle.
+TEST(CropWizard, ScaledDesktopCropsInScreenshotPixels) {
+    const QImage screenshot = Screenshot(480, 320);
+    TCropWizardFS window(screenshot);
+    window.prepare(QRect(0, 0, 240, 160), false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* image = window.image1();
+    EXPECT_EQ(image->size(), QSize(240, 160));
+    SendMouse(image, QEvent::MouseButtonPress, {10.5, 20.25}, Qt::LeftButton);
+    SendMouse(image, QEvent::MouseMove, {100, 100}, Qt::LeftButton);
+    EXPECT_EQ(window.selection().sizeText(), "179x160");
+    SendMouse(image, QEvent::MouseButtonRelease, {60, 45}, Qt::LeftButton);
+    EXPECT_EQ(window.result(), screenshot.copy(21, 40, 99, 50));
+}
+
 TEST(CropWizard, ClickWithoutDraggingAndEscapeChooseNothing) {
     {
         Shown s;
@@ -148,6 +165,28 @@ TEST(CropWizard, ClickWithoutDraggingAndEscapeChooseNothing) {
     }
 }
 
+// Pixels of what the screen shows that differ from the lightened screenshot with the
+// selection (pixels) as its negative, leaving out the box of the size text (points).
+int WrongPixels(const QImage& shown, const QImage& screenshot, const QRect& selected,
+                const QRect& textBox, qreal scale, QPoint* first) {
+    const QRect leftOut = QRectF(textBox.x() * scale, textBox.y() * scale, textBox.width() * scale,
+                                 textBox.height() * scale)
+                              .toAlignedRect();
+    int wrong = 0;
+    for (int y = 0; y < screenshot.height(); ++y)
+        for (int x = 0; x < screenshot.width(); ++x) {
+            if (leftOut.adjusted(-2, -2, 2, 2).contains(x, y))
+                continue;
+            const QRgb src = screenshot.pixel(x, y);
+            int r = Lighter(qRed(src)), g = Lighter(qGreen(src)), b = Lighter(qBlue(src));
+            if (selected.contains(x, y))
+                r = 255 - r, g = 255 - g, b = 255 - b;
+            if (shown.pixel(x, y) != qRgb(r, g, b) && wrong++ == 0)
+                *first = QPoint(x, y);
+        }
+    return wrong;
+}
+
 // The screen shows the lightened screenshot with the selection as its negative; a drag that
 // grows, shrinks and turns the rectangle leaves no stale pixels behind.
 TEST(CropWizard, ScreenShowsLightenedPictureAndInvertedSelectionAfterEveryStep) {
@@ -159,33 +198,62 @@ TEST(CropWizard, ScreenShowsLightenedPictureAndInvertedSelectionAfterEveryStep) 
         SendMouse(image, QEvent::MouseMove, at, Qt::LeftButton);
         const QImage shown = s.onScreen();
         ASSERT_GE(shown.width(), s.screenshot.width());
-        const QRect selected = s.window.selection().selection();
         const QString label =
             QString::fromLatin1(s.window.selection().sizeText().data(),
                                 static_cast<qsizetype>(s.window.selection().sizeText().size()));
         EXPECT_EQ(label, QStringLiteral("%1x%2").arg(at.x() - 100).arg(at.y() - 60));
+        QPoint first;
+        EXPECT_EQ(WrongPixels(shown, s.screenshot, s.window.selection().selection(),
+                              QRect(at.x() - 21, at.y() + 4, 100, 30), 1, &first),
+                  0)
+            << "after the move to (" << at.x() << ", " << at.y() << "), first at (" << first.x()
+            << ", " << first.y() << ")";
         // The size text's white box starts 20 pixels left of and 5 below the mouse.
         const QPoint text(at.x() - 20, at.y() + 5);
-        int wrong = 0;
-        QPoint firstWrong;
-        for (int y = 0; y < s.screenshot.height(); ++y)
-            for (int x = 0; x < s.screenshot.width(); ++x) {
-                if (QRect(at.x() - 22, at.y() + 3, 120, 40).contains(x, y))
-                    continue; // the size text
-                const QRgb src = s.screenshot.pixel(x, y);
-                int r = Lighter(qRed(src)), g = Lighter(qGreen(src)), b = Lighter(qBlue(src));
-                if (selected.contains(x, y))
-                    r = 255 - r, g = 255 - g, b = 255 - b;
-                if (shown.pixel(x, y) != qRgb(r, g, b) && wrong++ == 0)
-                    firstWrong = QPoint(x, y);
-            }
-        EXPECT_EQ(wrong, 0) << "after the move to (" << at.x() << ", " << at.y() << "), first at ("
-                            << firstWrong.x() << ", " << firstWrong.y() << ")";
         if (s.screenshot.rect().contains(text)) {
             EXPECT_EQ(shown.pixel(text), qRgb(255, 255, 255));
         }
     }
     SendMouse(image, QEvent::MouseButtonRelease, {230, 10}, Qt::LeftButton);
+}
+
+// On a screen scaled by two (see CMakeLists.txt) the screenshot has two pixels per point: it is
+// painted pixel for pixel, every pixel whose state a step changed is repainted, and the
+// selection follows the mouse in whole pixels.
+TEST(CropWizardScaled, ShowsTheScreenshotPixelForPixel) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    const QImage screenshot = Screenshot(480, 320);
+    TCropWizardFS window(screenshot);
+    window.prepare(QRect(0, 0, 240, 160), false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* image = static_cast<CropImageView*>(window.image1());
+    SendMouse(image, QEvent::MouseButtonPress, {50.5, 30}, Qt::LeftButton);
+    QRect before = window.selection().selection();
+    const QPointF steps[] = {{200, 140}, {130.5, 80.5}, {20, 10}};
+    for (QPointF at : steps) {
+        SendMouse(image, QEvent::MouseMove, at, Qt::LeftButton);
+        const QRect after = window.selection().selection();
+        const QRegion changed = image->changedRegion(before, QRect());
+        const QRegion flipped = QRegion(before).xored(QRegion(after));
+        for (const QRect& r : flipped)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ASSERT_TRUE(changed.contains(QPoint(x / 2, y / 2)))
+                        << "pixel (" << x << ", " << y << ") not repainted";
+        before = after;
+
+        const QImage shown = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), screenshot.size());
+        QPoint first;
+        EXPECT_EQ(WrongPixels(shown, screenshot, after,
+                              QRect(at.toPoint() - QPoint(21, -4), QSize(100, 30)), 2, &first),
+                  0)
+            << "after the move to (" << at.x() << ", " << at.y() << "), first at (" << first.x()
+            << ", " << first.y() << ")";
+    }
+    SendMouse(image, QEvent::MouseButtonRelease, {20, 10}, Qt::LeftButton);
+    EXPECT_EQ(window.result(), screenshot.copy(40, 20, 61, 40));
 }
 
 // The window covers exactly the capture rectangle it was given, on the primary monitor when
