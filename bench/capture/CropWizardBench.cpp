@@ -84,9 +84,12 @@ struct Dragging {
     }
 };
 
+// Made in main, after the application and before the benchmarks, and gone before the
+// application is.
+Dragging* gDragging = nullptr;
+
 Dragging& Window() {
-    static Dragging dragging;
-    return dragging;
+    return *gDragging;
 }
 
 // The mouse at step i of a drag that goes 3 pixels right and 2 down per event and back, over a
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    const auto dragging = std::make_unique<Dragging>();
+    gDragging = dragging.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
