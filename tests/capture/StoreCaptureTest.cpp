@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace vimbra;
 
@@ -75,13 +74,11 @@ TEST_F(StoreCaptureTest, AMissingOrUnwritableFolderSaysWhyAndLeavesThePreparedFi
     EXPECT_EQ(missing.error, S("the folder does not exist"));
     EXPECT_EQ(Read(prepared), QByteArray("new picture"));
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
-    ASSERT_TRUE(QFile::setPermissions(captures, QFile::ReadOwner | QFile::ExeOwner));
-    const StoredCapture locked = StoreCapture(prepared, captures);
-    QFile::setPermissions(captures, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder nobody may write to, the superuser included.
+    const StoredCapture locked = StoreCapture(prepared, S("/proc/"));
     EXPECT_FALSE(locked.stored);
+    EXPECT_EQ(locked.target, S("/proc/shot.png"));
     EXPECT_FALSE(locked.error.isEmpty());
+    EXPECT_FALSE(QFile::exists(locked.target));
     EXPECT_EQ(Read(prepared), QByteArray("new picture"));
-    EXPECT_TRUE(QDir(captures).isEmpty());
 }
