@@ -387,3 +387,17 @@ TEST_F(CaptureTest, MissingSelectorOrPickerDisablesOnlyItsButton) {
     EXPECT_FALSE(c().ButtonSelectAeroWindow->isEnabled());
     EXPECT_TRUE(c().SelectawindowAerolivethumbs1->isEnabled());
 }
+
+TEST_F(CaptureTest, ASecondTriggerBeforeTheCaptureWinsAndTheWindowComesBack) {
+    fp.clipboard->setImage(Picture(4, 4));
+    c().ButtonCaptureArea->click();
+    c().ButtonCaptureArea->click();
+    EXPECT_EQ(fp.screen->parks, 1);
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_TRUE(fp.screen->screenGrabs.empty()); // only the last trigger's capture ran
+    EXPECT_FALSE(fp.screen->parked);
+    EXPECT_EQ(fp.screen->unparks, 1);
+    EXPECT_EQ(queued().size(), 1);
+    EXPECT_TRUE(uploadsArmed());
+}
