@@ -7,7 +7,7 @@ packages=(
     libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev libcpp-httplib-dev
     libx11-dev libxcb1-dev libxcomposite-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core
+    xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core trayer
 )
 missing=()
 for p in "${packages[@]}"; do

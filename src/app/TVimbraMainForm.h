@@ -12,6 +12,7 @@ namespace vimbra {
 struct Platform;
 class HoverStatus;
 class MainFormUpload;
+class TrayPane;
 class Preferences;
 class UploadLogController;
 class VersionCheckPane;
@@ -34,6 +35,8 @@ public:
     VersionCheckPane& versionCheck() { return *versionCheck_; }
     // The pending list, the upload cycle, drops and the hand-off receiver.
     MainFormUpload& upload() { return *upload_; }
+    // The tray icon, its menu and the notifications.
+    TrayPane& tray() { return *tray_; }
 
     // The live preferences (the settings window's controls); set during start-up.
     void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
@@ -52,6 +55,9 @@ public:
     QTimer ContinueUploadsTimer; // 10 ms, the next pending file
 
     void EnableButtons();
+    // Opens the captures folder in the file manager.
+    void ButtonOpenFolderClick();
+    // Ends the program at once: a running upload is aborted, the pending files are dropped.
     void Exit1Click();
 
     // Shows or cuts off the two side panels; the client size follows.
@@ -89,6 +95,7 @@ private:
     UploadLogController* uploadLog_ = nullptr;
     VersionCheckPane* versionCheck_ = nullptr;
     MainFormUpload* upload_ = nullptr;
+    TrayPane* tray_ = nullptr;
     const Preferences* preferences_ = nullptr;
     bool restored_ = false;
     bool saved_ = false;

@@ -15,6 +15,8 @@ class Clock;
 class HandOffServer;
 class ScreenGrabber;
 class GlobalHotKey;
+class TrayIcon;
+class DesktopNotifications;
 
 // The outside world, as the program sees it. Created once at start (the Linux implementation in
 // main, fakes in tests) and handed to whoever needs a part of it.
@@ -31,6 +33,8 @@ struct Platform {
     std::unique_ptr<HandOffServer> handOff; // listened on by the full instance only
     std::unique_ptr<ScreenGrabber> screen;
     std::unique_ptr<GlobalHotKey> hotKey;
+    std::unique_ptr<TrayIcon> tray;                      // null: no tray icon at all
+    std::unique_ptr<DesktopNotifications> notifications; // null: nothing is shown
 
     Platform();
     Platform(Platform&&) noexcept;

@@ -110,6 +110,12 @@ FakePlatform::FakePlatform() {
     auto ho = std::make_unique<FakeHandOffServer>();
     handOff = ho.get();
     platform.handOff = std::move(ho);
+    auto tr = std::make_unique<FakeTrayIcon>();
+    tray = tr.get();
+    platform.tray = std::move(tr);
+    auto nt = std::make_unique<FakeNotifications>();
+    notifications = nt.get();
+    platform.notifications = std::move(nt);
 }
 
 } // namespace vimbra::fake

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopShellOpen.h"
 #include "platform/linux/LauncherEntryTaskbar.h"
 #include "platform/linux/LinuxPaths.h"
@@ -7,6 +8,7 @@
 #include "platform/linux/LockFileInstance.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtDialogs.h"
+#include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowSystem.h"
@@ -25,6 +27,8 @@ Platform MakeLinuxPlatform() {
     p.windows = std::make_unique<X11WindowSystem>();
     p.clock = std::make_unique<SystemClock>();
     p.handOff = std::make_unique<LocalHandOffServer>(LocalHandOffServer::defaultSocketPath());
+    p.tray = std::make_unique<QtTrayIcon>();
+    p.notifications = std::make_unique<DBusNotifications>();
     return p;
 }
 

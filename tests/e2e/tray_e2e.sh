@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The tray: with a system tray running (trayer), the program's icon is embedded in it; minimising
+# the window takes it out of the window manager's client list (no taskbar entry); vimbra-send
+# with no files brings it back; the last item of the icon's menu ("Exit") ends the program, also
+# while the window is hidden in the tray.
+# Usage: tray_e2e.sh BIN_DIR
+source "$(dirname "$0")/xsession.sh"
+bin="$1"
+start_xsession
+start_hostemu "$bin"
+cat >>"$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf" <<'INI'
+[General]
+OptCheckNewVersion_Checked=false
+INI
+
+trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+    --SetDockType true --transparent false >"$E2E_HOME/trayer.log" 2>&1 &
+E2E_PIDS+=($!)
+panel=$(timeout 20 xdotool search --sync --onlyvisible --classname '^panel$' | head -n 1) ||
+    fail "the tray did not start: $(cat "$E2E_HOME/trayer.log")"
+
+"$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
+program=$!
+E2E_PIDS+=($program)
+win=$(wait_window 'Uploader' "$program") || fail "no main window"
+
+# hex ID: the window id as xprop and xwininfo print it.
+hex() { printf '0x%x' "$1"; }
+# The program's icon: a window of the program inside the tray's panel.
+tray_icon() {
+    local w tree
+    tree=$(xwininfo -tree -id "$panel" 2>/dev/null) || return 1
+    for w in $(xdotool search --pid "$program" 2>/dev/null); do
+        [ "$w" = "$win" ] && continue
+        grep -q "^ *$(hex "$w") " <<<"$tree" && { echo "$w"; return 0; }
+    done
+    return 1
+}
+wait_until tray_icon >/dev/null || fail "no icon in the tray: $(xwininfo -tree -id "$panel")"
+icon=$(tray_icon)
+
+listed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(hex "$win")\b"; }
+not_listed() { ! listed; }
+viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+listed || fail "the main window is not in the client list"
+
+# Minimise: the window leaves the client list (the taskbar) and is unmapped.
+xdotool windowminimize "$win"
+wait_until not_listed || fail "the minimised window is still in the client list"
+viewable && fail "the minimised window is still mapped"
+
+# vimbra-send with no files brings it back.
+"$bin/vimbra-send" >"$E2E_HOME/send.log" 2>&1 || fail "vimbra-send failed: $(cat "$E2E_HOME/send.log")"
+wait_until listed || fail "vimbra-send did not bring the window back"
+wait_until viewable || fail "the window came back unmapped"
+
+# Hidden again, the menu's last item ends the program.
+xdotool windowminimize "$win"
+wait_until not_listed || fail "the window did not go back into the tray"
+menu_open() { [ -n "$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx "$icon")" ]; }
+xdotool mousemove --window "$icon" 4 4 click 3
+wait_until menu_open || fail "no menu on the tray icon"
+xdotool key Up Return
+timeout 20 tail --pid="$program" -f /dev/null || fail "Exit did not end the program"
+wait "$program" || fail "the program ended with status $?: $(cat "$E2E_HOME/program.log")"
+echo "tray e2e: ok"
