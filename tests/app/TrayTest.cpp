@@ -5,6 +5,7 @@
 #include "HostEmulator.h"
 #include "app/Startup.h"
 #include "app/handoff/HandOffTarget.h"
+#include "app/log/UploadLogController.h"
 #include "app/tray/TrayPane.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
@@ -70,8 +71,9 @@ TEST_F(TrayTest, IconShowsTheMenuOfTheSourcesOfPicturesInOrder) {
         EXPECT_EQ(items[i]->objectName(), QLatin1String(e.name));
         EXPECT_EQ(items[i]->isSeparator(), *e.caption == '\0');
         EXPECT_EQ(items[i]->text(), QLatin1String(e.caption));
-        if (e.action != nullptr)
+        if (e.action != nullptr) {
             EXPECT_EQ(items[i], e.action);
+        }
     }
 }
 
@@ -146,6 +148,17 @@ TEST_F(TrayTest, MinimiseHidesIntoTheTrayOnlyWhenATrayShowsTheIcon) {
         }
         EXPECT_EQ(fp.windows->bringToFrontCalls, fronts + 2);
     }
+}
+
+// A tray that goes away while the window is in it: the window comes back minimised.
+TEST_F(TrayTest, WindowHiddenInATrayThatGoesAwayComesBackMinimised) {
+    auto form = makeForm();
+    form->show();
+    minimise(*form);
+    ASSERT_TRUE(form->isHidden());
+    fp.tray->trayAvailable = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 10000));
+    EXPECT_TRUE(form->isMinimized());
 }
 
 TEST_F(TrayTest, WithoutATrayIconTheWindowMinimisesNormally) {
@@ -272,11 +285,18 @@ TEST_F(TrayUploadTest, ExitDuringAnUploadEndsTheProgramAndLeavesTheLogWhole) {
     emulate([](hostemu::Options& o) { o.slowMs["vimbra-upload"] = 1500; });
     minimise(form);
     ASSERT_TRUE(form.isHidden());
+    const auto uploadRequests = [&] {
+        int n = 0;
+        for (const auto& r : emu->requests())
+            n += r.endpoint == "vimbra-upload" ? 1 : 0;
+        return n;
+    };
+    // Exit is chosen while the picture's post waits for the host's answer.
     QTimer poll;
     poll.setInterval(2);
     bool exitChosen = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!form.state().UploadInProgress || !form.upload().HttpCli1().busy())
+        if (uploadRequests() < 2 || !form.upload().HttpCli1().busy())
             return;
         poll.stop();
         exitChosen = true;
@@ -304,10 +324,7 @@ TEST_F(TrayUploadTest, ExitDuringAnUploadEndsTheProgramAndLeavesTheLogWhole) {
     // was never sent.
     EXPECT_FALSE(form.ContinueUploadsTimer.isActive());
     EXPECT_EQ(cycle.state(), UploadCycle::State::Idle);
-    int uploadRequests = 0;
-    for (const auto& r : emu->requests())
-        uploadRequests += r.endpoint == "vimbra-upload" ? 1 : 0;
-    EXPECT_EQ(uploadRequests, 2);
+    EXPECT_EQ(uploadRequests(), 2);
 
     // The log reads back as it was.
     w = ProgramWindows();

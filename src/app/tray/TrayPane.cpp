@@ -43,6 +43,8 @@ TrayPane::TrayPane(Parts parts, const Sources& sources, QObject* parent)
     paste_->setEnabled(p_.ButtonPasteFromClipboard->isEnabled());
     p_.ButtonPasteFromClipboard->installEventFilter(this);
     p_.window.installEventFilter(this);
+    trayWatch_.setInterval(1000);
+    connect(&trayWatch_, &QTimer::timeout, this, &TrayPane::checkTrayStillThere);
 
     if (p_.icon != nullptr) {
         p_.icon->setIcon(artwork::ProgramIcon());
@@ -68,6 +70,8 @@ bool TrayPane::minimisesToTray() const {
 bool TrayPane::eventFilter(QObject* watched, QEvent* event) {
     if (watched == p_.ButtonPasteFromClipboard && event->type() == QEvent::EnabledChange) {
         paste_->setEnabled(p_.ButtonPasteFromClipboard->isEnabled());
+    } else if (watched == &p_.window && event->type() == QEvent::Close) {
+        trayWatch_.stop(); // closed for good
     } else if (watched == &p_.window && event->type() == QEvent::WindowStateChange &&
                p_.window.isMinimized() && minimisesToTray()) {
         // Hidden once the state change is through, so the window manager sees it iconified
@@ -78,8 +82,21 @@ bool TrayPane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrayPane::HideIntoTray() {
-    if (p_.window.isMinimized() && p_.window.isVisible() && minimisesToTray())
-        p_.window.hide();
+    if (!p_.window.isMinimized() || !p_.window.isVisible() || !minimisesToTray())
+        return;
+    p_.window.hide();
+    trayWatch_.start();
+}
+
+void TrayPane::checkTrayStillThere() {
+    if (!p_.window.isHidden()) {
+        trayWatch_.stop();
+        return;
+    }
+    if (minimisesToTray())
+        return;
+    trayWatch_.stop();
+    p_.window.showMinimized();
 }
 
 void TrayPane::JvTrayIcon1Activate() {

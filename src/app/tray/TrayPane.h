@@ -3,6 +3,7 @@
 // desktop notifications of uploads that end while the window is out of sight.
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -60,12 +61,16 @@ protected:
 
 private:
     void HideIntoTray();
+    void checkTrayStillThere();
 
     Parts p_;
     QMenu* menu_ = nullptr;
     QAction* openFolder_ = nullptr;
     QAction* exit_ = nullptr;
     QAction* paste_ = nullptr;
+    // While the window is in the tray: the tray is looked for now and then, and when it has gone
+    // the window comes back minimised, with its taskbar entry.
+    QTimer trayWatch_;
 };
 
 } // namespace vimbra
