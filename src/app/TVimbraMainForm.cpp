@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -171,8 +172,12 @@ void TVimbraMainForm::ButtonOpenFolderClick() {
 void TVimbraMainForm::Exit1Click() {
     upload_->EndUploads();
     close();
-    // Also when the window is hidden in the tray, and from inside a running request's wait.
-    QCoreApplication::exit(0);
+    // Closing ends the event loop only for a visible window: the loop is left here, also when
+    // the window is hidden in the tray and from inside a running request's wait. Outside any
+    // event loop (before the program's loop runs) there is nothing to leave, and leaving would
+    // make every later loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TVimbraMainForm::applyClientSize(QSize size) {
