@@ -26,18 +26,13 @@ win=$(wait_window 'Uploader' "$program") || fail "no main window"
 
 # hex ID: the window id as xprop and xwininfo print it.
 hex() { printf '0x%x' "$1"; }
-# The program's icon: a window of the program inside the tray's panel.
+# The program's icon: a window of the program's class inside the tray's panel.
 tray_icon() {
-    local w tree
-    tree=$(xwininfo -tree -id "$panel" 2>/dev/null) || return 1
-    for w in $(xdotool search --pid "$program" 2>/dev/null); do
-        [ "$w" = "$win" ] && continue
-        grep -q "^ *$(hex "$w") " <<<"$tree" && { echo "$w"; return 0; }
-    done
-    return 1
+    xwininfo -tree -id "$panel" 2>/dev/null |
+        awk '/\("vimbra-uploader" / { print $1; found = 1; exit } END { exit !found }'
 }
 wait_until tray_icon >/dev/null || fail "no icon in the tray: $(xwininfo -tree -id "$panel")"
-icon=$(tray_icon)
+icon=$(($(tray_icon)))
 
 listed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(hex "$win")\b"; }
 not_listed() { ! listed; }

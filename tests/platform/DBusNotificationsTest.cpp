@@ -55,8 +55,8 @@ protected:
                           QStringLiteral("--print-address")});
         bus.start();
         ASSERT_TRUE(bus.waitForReadyRead(10000));
-        address = QString::fromUtf8(bus.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
+        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+        ASSERT_FALSE(busAddress.isEmpty());
     }
     void TearDown() override {
         for (const QString& name : names)
@@ -66,7 +66,7 @@ protected:
     }
     QDBusConnection connect(const QString& name) {
         names << name;
-        return QDBusConnection::connectToBus(address, name);
+        return QDBusConnection::connectToBus(busAddress, name);
     }
     // A service on the bus under the well-known name.
     std::unique_ptr<NotificationService> serve(QStringList capabilities) {
@@ -79,7 +79,7 @@ protected:
     }
 
     QProcess bus;
-    QString address;
+    QString busAddress;
     QStringList names;
 };
 
