@@ -16,13 +16,16 @@ INI
 trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
     --SetDockType true --transparent false >"$E2E_HOME/trayer.log" 2>&1 &
 E2E_PIDS+=($!)
-panel=$(timeout 20 xdotool search --sync --onlyvisible --classname '^panel$' | head -n 1) ||
-    fail "the tray did not start: $(cat "$E2E_HOME/trayer.log")"
+tray_panel() { xdotool search --classname '^panel$' 2>/dev/null | head -n 1 | grep .; }
+wait_until tray_panel >/dev/null || fail "the tray did not start: $(cat "$E2E_HOME/trayer.log")"
+panel=$(tray_panel)
 
 "$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
 program=$!
 E2E_PIDS+=($program)
-win=$(wait_window 'Uploader' "$program") || fail "no main window"
+# The program has two windows here (the icon's too): both the process and the title must match.
+win=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$program" --name ' Uploader v' |
+    head -n 1) || fail "no main window"
 
 # hex ID: the window id as xprop and xwininfo print it.
 hex() { printf '0x%x' "$1"; }
@@ -37,7 +40,7 @@ icon=$(($(tray_icon)))
 listed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(hex "$win")\b"; }
 not_listed() { ! listed; }
 viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-listed || fail "the main window is not in the client list"
+wait_until listed || fail "the main window is not in the client list: $(xprop -root _NET_CLIENT_LIST)"
 
 # Minimise: the window leaves the client list (the taskbar) and is unmapped.
 xdotool windowminimize "$win"
