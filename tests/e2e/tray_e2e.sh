@@ -56,8 +56,22 @@ wait_until viewable || fail "the window came back unmapped"
 xdotool windowminimize "$win"
 wait_until not_listed || fail "the window did not go back into the tray"
 menu_open() { [ -n "$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | grep -vx "$icon")" ]; }
-xdotool mousemove --window "$icon" 4 4 click 3
-wait_until menu_open || fail "no menu on the tray icon"
+# A click the tray host passes on before the icon is ready is lost: clicked again until the menu
+# shows.
+open_menu() {
+    local _
+    icon=$(($(tray_icon))) || return 1
+    xdotool mousemove --window "$icon" 4 4 click 3
+    for _ in $(seq 20); do
+        menu_open && return 0
+        sleep 0.1
+    done
+    return 1
+}
+for _ in $(seq 10); do
+    open_menu && break
+done
+menu_open || fail "no menu on the tray icon"
 xdotool key Up Return
 timeout 20 tail --pid="$program" -f /dev/null || fail "Exit did not end the program"
 wait "$program" || fail "the program ended with status $?: $(cat "$E2E_HOME/program.log")"
