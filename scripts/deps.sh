@@ -8,7 +8,7 @@ packages=(
     libx11-dev libxcb1-dev libxcomposite-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-svg-dev desktop-file-utils appstream groff-base
-    xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core
+    xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core trayer
 )
 missing=()
 for p in "${packages[@]}"; do

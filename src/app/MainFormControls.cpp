@@ -41,6 +41,12 @@ QToolButton* FlatButton(QWidget* form, const char* name, int x, int y, const QSt
     return b;
 }
 
+QAction* Action(QWidget* form, const char* name, const QString& text) {
+    auto* a = new QAction(text, form);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
 QLabel* Label(QWidget* form, const char* name, int x, int y, const QString& text) {
     auto* l = new QLabel(text, form);
     l->setObjectName(QLatin1String(name));
@@ -226,20 +232,16 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.StatusBar1->setAutoFillBackground(true);
     c.StatusBar1->setGeometry(0, 635, 994, 19);
 
-    c.TrayMenu = new QMenu(form);
-    c.TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
-    c.Pastefromclipboard1 = c.TrayMenu->addAction(QStringLiteral("Paste from clipboard"));
-    c.Pastefromclipboard1->setObjectName(QStringLiteral("Pastefromclipboard1"));
-    c.SelectFiles1 = new QAction(QStringLiteral("Select files to upload"), form);
-    c.SelectFiles1->setObjectName(QStringLiteral("SelectFiles1"));
-    c.ScreenCapture1 = new QAction(QStringLiteral("Take a screen capture (Area)"), form);
-    c.ScreenCapture1->setObjectName(QStringLiteral("ScreenCapture1"));
-    c.SelectawindowAerolivethumbs1 =
-        new QAction(QStringLiteral("Select a window (Aero live thumbs)"), form);
-    c.SelectawindowAerolivethumbs1->setObjectName(QStringLiteral("SelectawindowAerolivethumbs1"));
-    c.CaptureactivewindowF111 =
-        new QAction(QStringLiteral("Capture active window (F11 Hotkey)"), form);
-    c.CaptureactivewindowF111->setObjectName(QStringLiteral("CaptureactivewindowF111"));
+    c.SelectFiles1 = Action(form, "SelectFiles1", QStringLiteral("Select files to upload"));
+    // The capture actions are connected by the captures.
+    c.ScreenCapture1 =
+        Action(form, "ScreenCapture1", QStringLiteral("Take a screen capture (Area)"));
+    c.SelectawindowAerolivethumbs1 = Action(form, "SelectawindowAerolivethumbs1",
+                                            QStringLiteral("Select a window (Aero live thumbs)"));
+    c.CaptureactivewindowF111 = Action(form, "CaptureactivewindowF111",
+                                       QStringLiteral("Capture active window (F11 Hotkey)"));
+    c.Pastefromclipboard1 =
+        Action(form, "Pastefromclipboard1", QStringLiteral("Paste from clipboard"));
 
     QToolButton* flat[9] = {c.ButtonSelectFiles,        c.ButtonCaptureArea,
                             c.ButtonSelectAeroWindow,   c.ButtonSelectWindowHotKey,

@@ -63,15 +63,14 @@ struct MainFormControls {
     QAction* Clearlist1 = nullptr;
     // Bottom
     QStatusBar* StatusBar1 = nullptr;
-    // Tray menu (filled by the tray)
-    QMenu* TrayMenu = nullptr;
-    QAction* Pastefromclipboard1 = nullptr;
-    // "Select files to upload": ButtonSelectFiles runs it, the tray menu shows it.
-    QAction* SelectFiles1 = nullptr;
-    // The captures as the tray menu shows them; each runs its button's handler.
-    QAction* ScreenCapture1 = nullptr;
-    QAction* SelectawindowAerolivethumbs1 = nullptr;
-    QAction* CaptureactivewindowF111 = nullptr;
+    // The sources of pictures as actions: each toolbar button runs its action, and the tray
+    // menu shows the same actions, usable whatever the button's state (only the paste item
+    // follows its button).
+    QAction* SelectFiles1 = nullptr;                 // "Select files to upload"
+    QAction* ScreenCapture1 = nullptr;               // "Take a screen capture (Area)"
+    QAction* SelectawindowAerolivethumbs1 = nullptr; // "Select a window (Aero live thumbs)"
+    QAction* CaptureactivewindowF111 = nullptr;      // "Capture active window (F11 Hotkey)"
+    QAction* Pastefromclipboard1 = nullptr;          // "Paste from clipboard"
 
     // The flat image buttons, which show their hint in the status bar while hovered.
     QToolButton* flatButtons[9] = {};

@@ -7,7 +7,9 @@
 #include "app/VersionCheckPane.h"
 #include "app/capture/MainFormCapture.h"
 #include "app/log/UploadLogController.h"
+#include "app/tray/TrayPane.h"
 #include "app/upload/MainFormUpload.h"
+#include "app/upload/UploadCycle.h"
 #include "controls/ClickLabel.h"
 #include "controls/DesignFont.h"
 #include "controls/FormPlacement.h"
@@ -27,11 +29,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -68,7 +72,7 @@ TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool e
             ButtonSettingsClick();
     });
     connect(c_.ButtonOpenFolder, &QToolButton::clicked, this,
-            [this] { platform_.shell->openPath(state_.CapturesFolder); });
+            &TVimbraMainForm::ButtonOpenFolderClick);
     connect(c_.ButtonCopyImage, &QToolButton::clicked, this, [this] {
         if (!state_.LastPictureClip.isNull())
             platform_.clipboard->setImage(state_.LastPictureClip);
@@ -106,6 +110,13 @@ void TVimbraMainForm::FormCreate() {
     // The pending list and the upload cycle; FilesList, the window and ListView1 take drops.
     upload_ = new MainFormUpload(*this, platform_);
     capture_ = new MainFormCapture(*this, platform_);
+    tray_ = new TrayPane({*this, platform_.tray.get(), platform_.notifications.get(),
+                          *platform_.windows, c_.ButtonPasteFromClipboard,
+                          [this] { ButtonOpenFolderClick(); }, [this] { Exit1Click(); }},
+                         {c_.SelectFiles1, c_.ScreenCapture1, c_.SelectawindowAerolivethumbs1,
+                          c_.CaptureactivewindowF111, c_.Pastefromclipboard1},
+                         this);
+    connect(&upload_->cycle(), &UploadCycle::uploadEnded, tray_, &TrayPane::UploadEnded);
 
     setWindowTitle(ApplicationTitle(hosts_));
     state_.UploadInProgress = false;
@@ -154,8 +165,19 @@ void TVimbraMainForm::CheckVersion() {
     versionCheck_->CheckVersion();
 }
 
+void TVimbraMainForm::ButtonOpenFolderClick() {
+    platform_.shell->openPath(state_.CapturesFolder);
+}
+
 void TVimbraMainForm::Exit1Click() {
+    upload_->EndUploads();
     close();
+    // Closing ends the event loop only for a visible window: the loop is left here, also when
+    // the window is hidden in the tray and from inside a running request's wait. Outside any
+    // event loop (before the program's loop runs) there is nothing to leave, and leaving would
+    // make every later loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void TVimbraMainForm::applyClientSize(QSize size) {

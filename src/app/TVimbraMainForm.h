@@ -13,6 +13,7 @@ struct Platform;
 class HoverStatus;
 class MainFormCapture;
 class MainFormUpload;
+class TrayPane;
 class Preferences;
 class UploadLogController;
 class VersionCheckPane;
@@ -37,6 +38,8 @@ public:
     MainFormUpload& upload() { return *upload_; }
     // The capture triggers, CaptureTimer's capture and the hand-over of captures.
     MainFormCapture& capture() { return *capture_; }
+    // The tray icon, its menu and the notifications.
+    TrayPane& tray() { return *tray_; }
 
     // The live preferences (the settings window's controls); set during start-up.
     void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
@@ -55,6 +58,9 @@ public:
     QTimer ContinueUploadsTimer; // 10 ms, the next pending file
 
     void EnableButtons();
+    // Opens the captures folder in the file manager.
+    void ButtonOpenFolderClick();
+    // Ends the program at once: a running upload is aborted, the pending files are dropped.
     void Exit1Click();
 
     // Shows or cuts off the two side panels; the client size follows.
@@ -93,6 +99,7 @@ private:
     VersionCheckPane* versionCheck_ = nullptr;
     MainFormUpload* upload_ = nullptr;
     MainFormCapture* capture_ = nullptr;
+    TrayPane* tray_ = nullptr;
     const Preferences* preferences_ = nullptr;
     bool restored_ = false;
     bool saved_ = false;

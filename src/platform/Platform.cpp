@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/ContextMenus.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/HandOffChannel.h"
@@ -12,6 +13,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TaskbarProgress.h"
+#include "platform/TrayIcon.h"
 #include "platform/WindowSystem.h"
 
 namespace vimbra {

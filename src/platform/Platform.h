@@ -16,6 +16,8 @@ class HandOffServer;
 class ScreenGrabber;
 class GlobalHotKey;
 class ContextMenus;
+class TrayIcon;
+class DesktopNotifications;
 
 // The outside world, as the program sees it. Created once at start (the Linux implementation in
 // main, fakes in tests) and handed to whoever needs a part of it.
@@ -33,6 +35,8 @@ struct Platform {
     std::unique_ptr<ScreenGrabber> screen;
     std::unique_ptr<GlobalHotKey> hotKey;
     std::unique_ptr<ContextMenus> contextMenus; // the file manager's entries, when offered
+    std::unique_ptr<TrayIcon> tray;                      // null: no tray icon at all
+    std::unique_ptr<DesktopNotifications> notifications; // null: nothing is shown
 
     Platform();
     Platform(Platform&&) noexcept;

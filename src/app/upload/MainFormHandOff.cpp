@@ -1,10 +1,9 @@
 #include "app/upload/MainFormHandOff.h"
 
+#include "app/tray/TrayPane.h"
 #include "app/upload/UploadCycle.h"
-#include "platform/WindowSystem.h"
 
 #include <QComboBox>
-#include <QWidget>
 
 namespace vimbra {
 
@@ -24,11 +23,8 @@ void MainFormHandOff::SelectUploadHost(int host) {
 }
 
 void MainFormHandOff::ShowRequest() {
-    if (window_->isHidden())
-        window_->show(); // parked in the tray
-    if (window_->isMinimized())
-        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-    windows_.bringToFront(window_);
+    // As the tray icon's activation: out of the tray or back from minimised, in front.
+    TrayPane::RestoreWindow(*window_, windows_);
 }
 
 } // namespace vimbra

@@ -32,18 +32,17 @@ namespace vimbra {
 
 MainFormUpload::MainFormUpload(TVimbraMainForm& form, Platform& platform)
     : QObject(&form), form_(form), c_(form.controls()), state_(form.state()), platform_(platform),
-      http_(HttpCliSettings::Uploads()), taskbar_(*platform.taskbar),
+      dialogs_(*platform.dialogs), http_(HttpCliSettings::Uploads()), taskbar_(*platform.taskbar),
       resizer_(
           [&form] {
               const Preferences* prefs = form.preferences();
               return prefs != nullptr ? ReadResizeSettings(*prefs) : ResizeSettings{};
           },
           *platform.paths, *this),
-      ctx_{http_,    *this,        *platform.dialogs,
-           taskbar_, form.hosts(), SizeTextSeparator(*platform.clock)} {
+      ctx_{http_, *this, dialogs_, taskbar_, form.hosts(), SizeTextSeparator(*platform.clock)} {
     BindHttpCli1Events(http_, *this, taskbar_);
     cycle_ = std::make_unique<UploadCycle>(
-        UploadCycle::Parts{*this, state_, ctx_, form.ContinueUploadsTimer, *platform.dialogs,
+        UploadCycle::Parts{*this, state_, ctx_, form.ContinueUploadsTimer, dialogs_,
                            *platform.clipboard, *platform.shell, *platform.paths,
                            [this](const QString& path, bool deleteSource) {
                                return resizer_.ProcessResize(path, deleteSource, false);
@@ -60,6 +59,11 @@ MainFormUpload::~MainFormUpload() = default;
 
 HandOffTarget& MainFormUpload::handOffTarget() {
     return *handOff_;
+}
+
+void MainFormUpload::EndUploads() {
+    dialogs_.silence();
+    cycle_->AbortForExit();
 }
 
 void MainFormUpload::wire() {
@@ -207,7 +211,7 @@ void MainFormUpload::setStatus(const QString& text) {
 }
 
 void MainFormUpload::showMessage(const QString& text) {
-    platform_.dialogs->showMessage(text);
+    dialogs_.showMessage(text, Dialogs::Kind::Information);
 }
 
 void MainFormUpload::processPendingEvents() {

@@ -2,6 +2,7 @@
 // The main window's upload side: HttpCli1 and the taskbar progress, the picture preparation,
 // the queue and cycle, file drops and the hand-off receiver, wired to the window's controls.
 // It also is the window as the host routines, the preparation and the cycle see it.
+#include "app/upload/QuietDialogs.h"
 #include "app/upload/UploadCycleWindow.h"
 #include "hosts/HostWindow.h"
 #include "hosts/UploadHosts.h"
@@ -43,6 +44,8 @@ public:
     QString PrepareCapture(const QString& rawCapture) {
         return resizer_.ProcessResize(rawCapture, true, true);
     }
+    // The program ends: the running upload is aborted without a word and nothing more is sent.
+    void EndUploads();
 
 private:
     // UploadCycleWindow
@@ -84,6 +87,7 @@ private:
     const MainFormControls& c_;
     AppState& state_;
     Platform& platform_;
+    QuietDialogs dialogs_;
     HttpCli http_;
     TaskbarProgressOps taskbar_;
     PictureResizer resizer_;

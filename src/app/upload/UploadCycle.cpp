@@ -100,6 +100,8 @@ void UploadCycle::ArmContinueUploadsTimer() {
 
 void UploadCycle::ContinueUploadsTimerTimer() {
     p_.ContinueUploadsTimer.stop();
+    if (ending_)
+        return;
     // While a file is being handled (also while its preparation or a message box lets events
     // through) the tick does nothing; the running SetUpload arms the timer when it ends.
     if (busy() || p_.state.UploadInProgress)
@@ -126,7 +128,8 @@ void UploadCycle::SetUpload(const QString& path) {
         ~Done() {
             cycle.p_.state.UploadInProgress = false;
             cycle.p_.window.setCancelEnabled(false);
-            cycle.p_.ContinueUploadsTimer.start();
+            if (!cycle.ending_)
+                cycle.p_.ContinueUploadsTimer.start();
             cycle.setPhase(State::Idle);
         }
     } done{*this};
@@ -156,6 +159,11 @@ void UploadCycle::SetUpload(const QString& path) {
     if (QFileInfo::exists(prepared))
         p_.state.LogSourceName = prepared;
 
+    // The program may have been told to end while the picture was prepared.
+    if (ending_) {
+        RemoveTempFile(prepared, tempFolder);
+        return;
+    }
     // 7.-8.
     setPhase(State::Uploading);
     p_.state.UploadInProgress = true;
@@ -193,6 +201,8 @@ void UploadCycle::SetUpload(const QString& path) {
         if (optionTicked("OptLaunchInBrowser"))
             VisitLast();
     }
+    if (!ending_)
+        Q_EMIT uploadEnded(sent, sent ? w.lastUploadUrl() : QString(), path);
     // 14. (Done)
 }
 
@@ -220,6 +230,13 @@ void UploadCycle::ButtonCancelClick() {
 void UploadCycle::MenuItem1Click() {
     p_.window.clearPending();
     p_.window.setStatusLine(QStringLiteral("Aborted..."));
+    p_.host.HttpCli1.Abort();
+}
+
+void UploadCycle::AbortForExit() {
+    ending_ = true;
+    p_.ContinueUploadsTimer.stop();
+    p_.window.clearPending();
     p_.host.HttpCli1.Abort();
 }
 

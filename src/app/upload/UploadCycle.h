@@ -72,6 +72,10 @@ public:
 
     void ButtonCancelClick();
     void MenuItem1Click(); // cancel all uploads
+    // The program ends: the pending files are dropped, the running request is aborted, and
+    // from now on nothing is started or reported.
+    void AbortForExit();
+    bool ending() const { return ending_; }
     void Clearlist1Click();
     void ButtonSelectFilesClick();
     void CopyLastToClp();
@@ -87,6 +91,8 @@ public:
 
 Q_SIGNALS:
     void stateChanged(vimbra::UploadCycle::State state);
+    // A host routine has run for `file`: sent (with the picture's address) or not.
+    void uploadEnded(bool sent, const QString& address, const QString& file);
 
 private:
     void setPhase(State phase);
@@ -95,6 +101,7 @@ private:
 
     Parts p_;
     State phase_ = State::Idle; // Idle or one of the busy states
+    bool ending_ = false;
 };
 
 } // namespace vimbra

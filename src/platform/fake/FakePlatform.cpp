@@ -116,6 +116,12 @@ FakePlatform::FakePlatform() {
     auto hk = std::make_unique<FakeGlobalHotKey>();
     hotKey = hk.get();
     platform.hotKey = std::move(hk);
+    auto tr = std::make_unique<FakeTrayIcon>();
+    tray = tr.get();
+    platform.tray = std::move(tr);
+    auto nt = std::make_unique<FakeNotifications>();
+    notifications = nt.get();
+    platform.notifications = std::move(nt);
 }
 
 } // namespace vimbra::fake

@@ -3,6 +3,7 @@
 // desktop. Dialog answers are scripted in advance; every question asked is recorded.
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -10,11 +11,15 @@
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TaskbarProgress.h"
+#include "platform/TrayIcon.h"
 #include "platform/WindowSystem.h"
 #include "platform/fake/FakeCapture.h"
 #include "platform/fake/FakeHandOff.h"
 
+#include <QIcon>
 #include <QMap>
+#include <QMenu>
+#include <QPointer>
 #include <deque>
 #include <functional>
 #include <variant>
@@ -146,6 +151,36 @@ public:
     QLocale locale() const override { return loc; }
 };
 
+// A tray whose presence a test decides; activate() plays the user's double-click.
+class FakeTrayIcon final : public TrayIcon {
+    Q_OBJECT
+public:
+    bool trayAvailable = true;
+    QIcon icon;
+    QString toolTip;
+    QPointer<QMenu> menu;
+    bool visible = false;
+    bool available() const override { return trayAvailable; }
+    void setIcon(const QIcon& i) override { icon = i; }
+    void setToolTip(const QString& text) override { toolTip = text; }
+    void setMenu(QMenu* m) override { menu = m; }
+    void setVisible(bool v) override { visible = v; }
+    bool isVisible() const override { return visible; }
+    void activate() { Q_EMIT activated(); }
+};
+
+class FakeNotifications final : public DesktopNotifications {
+public:
+    struct Sent {
+        QString summary;
+        QString body;
+    };
+    std::vector<Sent> sent;
+    void notify(const QString& summary, const QString& body) override {
+        sent.push_back({summary, body});
+    }
+};
+
 // A platform made of the fakes above, with typed access to each fake.
 struct FakePlatform {
     FakePlatform();
@@ -162,6 +197,8 @@ struct FakePlatform {
     FakeHandOffServer* handOff;
     FakeScreenGrabber* screen;
     FakeGlobalHotKey* hotKey;
+    FakeTrayIcon* tray;
+    FakeNotifications* notifications;
 };
 
 } // namespace vimbra::fake

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopShellOpen.h"
 #include "platform/linux/FileManagerEntries.h"
 #include "platform/linux/LauncherEntryTaskbar.h"
@@ -8,6 +9,7 @@
 #include "platform/linux/LockFileInstance.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtDialogs.h"
+#include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11WindowSystem.h"
@@ -34,6 +36,8 @@ Platform MakeLinuxPlatform() {
     p.contextMenus = std::make_unique<FileManagerEntries>(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vimbra-send")));
+    p.tray = std::make_unique<QtTrayIcon>();
+    p.notifications = std::make_unique<DBusNotifications>();
     return p;
 }
 
