@@ -5,8 +5,8 @@
 #include "platform/linux/X11Thumbnails.h"
 #include "platform/linux/XcbSupport.h"
 
+#include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -180,20 +180,31 @@ void X11DesktopWindows::activate(NativeWindow window) {
 }
 
 void X11DesktopWindows::keepAbove(QWidget* window, bool above) {
-    if (window == nullptr)
+    if (window == nullptr || !open())
         return;
-    QWindow* handle = window->windowHandle();
-    if (handle == nullptr || !window->isVisible()) {
-        // Not on the screen yet: the state goes along when the window is first shown.
-        if (handle != nullptr)
-            handle->setFlag(Qt::WindowStaysOnTopHint, above);
+    xcb_connection_t* c = connection_.get();
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    if (window->isVisible()) {
+        sendToRoot(w, atoms_->netWmState, {above ? 1u : 0u, atoms_->stateAbove, 0, 2, 0});
+        xcb_flush(c);
         return;
     }
-    if (!open())
-        return;
-    sendToRoot(static_cast<xcb_window_t>(window->winId()), atoms_->netWmState,
-               {above ? 1u : 0u, atoms_->stateAbove, 0, 2, 0});
-    xcb_flush(connection_.get());
+    // Not on the screen yet: the state is a property the window manager reads when the window
+    // is first shown. (Changing Qt's stay-on-top flag instead would make Qt replace the native
+    // window at the next show.)
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        xcb_connection_t* qt = x11->connection();
+        xcb::Reply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+    }
+    std::vector<std::uint32_t> states = xcb::listProperty(c, w, atoms_->netWmState, XCB_ATOM_ATOM, 64);
+    std::erase(states, atoms_->stateAbove);
+    if (above)
+        states.push_back(atoms_->stateAbove);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms_->netWmState, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(states.size()), states.data());
+    xcb::Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 std::unique_ptr<ThumbnailRenderer> X11DesktopWindows::createThumbnails(QWidget* target) {
