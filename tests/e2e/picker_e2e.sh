@@ -17,7 +17,7 @@ window() {
     wait_until test -s "$E2E_HOME/$name" || fail "$name was not created"
     local id
     id=$(printf '0x%x' "$(cat "$E2E_HOME/$name")")
-    wait_until managed "$id" || fail "$name was not managed"
+    wait_until managed "$id" || fail "$name ($id) was not managed: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     echo "$id" >"$E2E_HOME/$name"
 }
 id() { cat "$E2E_HOME/$1"; }
