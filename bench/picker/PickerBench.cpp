@@ -78,20 +78,28 @@ int main(int argc, char** argv) {
     spin(300);
 
     // Start to the first complete frame, with a fresh renderer each time.
-    std::vector<double> starts;
+    std::vector<double> starts, creates, lists, registers, paints;
     std::size_t windows = 0;
     for (int i = 0; i < 15; ++i) {
         const auto t0 = Clock::now();
         auto renderer = desktop->createThumbnails(&target);
+        const auto t1 = Clock::now();
         if (!renderer) {
             std::fprintf(stderr, "no live pictures on this display\n");
             return 1;
         }
         DwmWindowsModel model(*desktop, *renderer);
         const auto list = desktop->taskbarWindows(static_cast<NativeWindow>(target.winId()));
+        const auto t2 = Clock::now();
         model.Start(screen, list);
+        const auto t3 = Clock::now();
         PaintX11ThumbnailsNow(*renderer);
-        starts.push_back(ms(Clock::now() - t0));
+        const auto t4 = Clock::now();
+        starts.push_back(ms(t4 - t0));
+        creates.push_back(ms(t1 - t0));
+        lists.push_back(ms(t2 - t1));
+        registers.push_back(ms(t3 - t2));
+        paints.push_back(ms(t4 - t3));
         windows = list.size();
         model.FormClose();
     }
@@ -126,6 +134,8 @@ int main(int argc, char** argv) {
     std::printf("full screen grab (xcb_get_image)   median %8.2f ms\n", grab);
     std::printf("Start to first complete frame       median %8.2f ms  = %.2f grabs (goal <= 3)\n",
                 start, start / grab);
+    std::printf("  of which: renderer %.2f ms, window list %.2f ms, layout %.2f ms, first paint %.2f ms\n",
+                median(creates), median(lists), median(registers), median(paints));
     std::printf("hover update (move + redraw)        median %8.3f ms  (goal < 2 ms)\n", median(hovers));
     std::printf("idle CPU over 3 s                   %8.2f %% of one core, %d frames drawn (goal < 10 %%)\n",
                 idleCpu, X11ThumbnailFrames(*renderer) - framesBefore);

@@ -29,7 +29,6 @@ private:
     xcb_timestamp_t serverTime();
     void sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data);
     std::vector<xcb_window_t> stackingTopmostFirst();
-    WindowFacts factsOf(xcb_window_t w);
 
     xcb::Connection connection_;
     xcb_screen_t* screen_ = nullptr;
@@ -83,35 +82,67 @@ std::vector<xcb_window_t> X11DesktopWindows::stackingTopmostFirst() {
     return windows;
 }
 
-WindowFacts X11DesktopWindows::factsOf(xcb_window_t w) {
+std::vector<TaskbarWindow> X11DesktopWindows::taskbarWindows(NativeWindow exclude) {
+    std::vector<TaskbarWindow> result;
+    if (!open())
+        return result;
     xcb_connection_t* c = connection_.get();
     const xcb::Atoms& a = *atoms_;
-    WindowFacts facts;
-    facts.transient = !xcb::listProperty(c, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1).empty();
-    for (std::uint32_t state : xcb::listProperty(c, w, a.netWmState, XCB_ATOM_ATOM, 64))
-        facts.skipTaskbar = facts.skipTaskbar || state == a.stateSkipTaskbar;
+    std::vector<xcb_window_t> windows = stackingTopmostFirst();
+    std::erase(windows, static_cast<xcb_window_t>(exclude));
+    // All requests first, then all replies: one wait for the whole list, not one per window.
+    struct Cookies {
+        xcb_get_property_cookie_t transient, state, type, netName, name;
+    };
+    std::vector<Cookies> cookies;
+    for (xcb_window_t w : windows)
+        cookies.push_back({
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+            xcb_get_property(c, 0, w, a.netWmState, XCB_ATOM_ATOM, 0, 64),
+            xcb_get_property(c, 0, w, a.windowType, XCB_ATOM_ATOM, 0, 64),
+            xcb_get_property(c, 0, w, a.netWmName, a.utf8String, 0, 1024),
+            xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        });
     using T = WindowFacts::Type;
     const std::pair<xcb_atom_t, T> known[] = {
         {a.typeNormal, T::Normal},   {a.typeDesktop, T::Desktop}, {a.typeDock, T::Dock},
         {a.typeToolbar, T::Toolbar}, {a.typeMenu, T::Menu},       {a.typeUtility, T::Utility},
         {a.typeSplash, T::Splash},   {a.typeDialog, T::Dialog},
     };
-    for (std::uint32_t type : xcb::listProperty(c, w, a.windowType, XCB_ATOM_ATOM, 64))
-        for (const auto& [atom, t] : known)
-            if (atom != XCB_ATOM_NONE && atom == type)
-                facts.types.push_back(t);
-    return facts;
-}
-
-std::vector<TaskbarWindow> X11DesktopWindows::taskbarWindows(NativeWindow exclude) {
-    std::vector<TaskbarWindow> result;
-    if (!open())
-        return result;
-    for (xcb_window_t w : stackingTopmostFirst()) {
-        if (w == exclude || !ShowsOnTaskbar(factsOf(w)))
+    const auto atomsOf = [](xcb_get_property_reply_t* r) {
+        std::vector<xcb_atom_t> list;
+        if (r != nullptr && r->format == 32) {
+            const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+            list.assign(data, data + xcb_get_property_value_length(r) / 4);
+        }
+        return list;
+    };
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto reply = [c](xcb_get_property_cookie_t cookie) {
+            return xcb::Reply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+        };
+        const auto transient = reply(cookies[i].transient);
+        const auto state = reply(cookies[i].state);
+        const auto type = reply(cookies[i].type);
+        const auto netName = reply(cookies[i].netName);
+        const auto name = reply(cookies[i].name);
+        WindowFacts facts;
+        facts.transient = transient && transient->format == 32 &&
+                          xcb_get_property_value_length(transient.get()) >= 4;
+        for (xcb_atom_t s : atomsOf(state.get()))
+            facts.skipTaskbar = facts.skipTaskbar || s == a.stateSkipTaskbar;
+        for (xcb_atom_t t : atomsOf(type.get()))
+            for (const auto& [atom, kind] : known)
+                if (atom != XCB_ATOM_NONE && atom == t)
+                    facts.types.push_back(kind);
+        if (!ShowsOnTaskbar(facts))
             continue;
-        // A window that vanished meanwhile reads as untitled and so takes no cell.
-        result.push_back({w, xcb::readTitle(connection_.get(), *atoms_, w)});
+        // Titles live in the server, so reading them never waits for the window's program; a
+        // window that vanished meanwhile reads as untitled and so takes no cell.
+        QString title = xcb::propertyText(netName.get(), a.utf8String);
+        if (title.isEmpty())
+            title = xcb::propertyText(name.get(), a.utf8String);
+        result.push_back({windows[i], title});
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string_view>
 #include <optional>
 
 #include <xcb/composite.h>
@@ -35,6 +36,7 @@ struct Source {
     xcb_damage_damage_t damage = XCB_NONE;
     QImage icon;
     QString title;
+    bool pending = true; // registered, not yet looked at: set up with the others in one go
     bool gone = false;
 };
 
@@ -43,6 +45,14 @@ struct Thumb {
     xcb_render_picture_t picture = XCB_NONE;
     xcb_pixmap_t iconPixmap = XCB_PIXMAP_NONE;
     QSize pictureFor;
+    // The picture scaled to the cell once per change of the window, so that a change of
+    // opacity only blends it again.
+    xcb_pixmap_t cache = XCB_PIXMAP_NONE;
+    xcb_render_picture_t cachePicture = XCB_NONE;
+    bool cacheValid = false;
+    QSize cacheSize;
+    bool scaled = false; // the window's size differs from the cell's
+    int drawnOpacity = -1;
     QRect dest;
     std::uint8_t opacity = 0;
     bool placed = false;
@@ -65,14 +75,16 @@ public:
     int frames() const { return frames_; }
 
 private:
-    std::shared_ptr<Source> sourceFor(xcb_window_t client);
-    bool makeLive(Source& s, xcb_window_t frame);
+    void prepare();
+    std::vector<xcb_window_t> framesOf(const std::vector<xcb_window_t>& windows);
+    void makeLive(Source& s, xcb_window_t frame, xcb_visualid_t visual, QSize size);
     void makeSnapshot(Source& s);
     void makeIcon(Source& s);
     void releaseSource(Source& s);
     void sourceGone(const std::shared_ptr<Source>& s);
     void dropPicture(Thumb& t);
     bool ensurePicture(Thumb& t);
+    xcb_render_picture_t cached(Thumb& t);
     void uploadIcon(Thumb& t);
     void drawThumb(Thumb& t, const QRect& area);
     void markDirty(const QRect& r, int delayMs);
@@ -207,89 +219,153 @@ xcb_render_pictformat_t X11Thumbnails::visualFormat(xcb_visualid_t visual) {
 
 std::shared_ptr<Source> X11Thumbnails::sourceByWindow(xcb_window_t w) {
     for (auto& [client, s] : sources_)
-        if (!s->gone && (s->client == w || (s->frame == w && w != XCB_WINDOW_NONE)))
+        if (!s->gone && w != XCB_NONE && (s->client == w || s->frame == w || s->pixmap == w))
             return s;
     return nullptr;
 }
 
 xcb_window_t X11Thumbnails::desktopTypeWindow() {
-    for (std::uint32_t w : xcb::listProperty(c_, screen_->root, atoms_->clientList, XCB_ATOM_WINDOW))
-        for (std::uint32_t type : xcb::listProperty(c_, w, atoms_->windowType, XCB_ATOM_ATOM, 16))
-            if (type == atoms_->typeDesktop)
-                return w;
-    return XCB_WINDOW_NONE;
+    const auto clients = xcb::listProperty(c_, screen_->root, atoms_->clientList, XCB_ATOM_WINDOW);
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (std::uint32_t w : clients)
+        cookies.push_back(xcb_get_property(c_, 0, w, atoms_->windowType, XCB_ATOM_ATOM, 0, 16));
+    xcb_window_t found = XCB_WINDOW_NONE;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        xcb::Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c_, cookies[i], nullptr));
+        if (!r || r->format != 32 || found != XCB_WINDOW_NONE)
+            continue;
+        const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+        for (int k = 0; k < xcb_get_property_value_length(r.get()) / 4; ++k)
+            if (types[k] == atoms_->typeDesktop)
+                found = clients[i];
+    }
+    return found;
 }
 
 ThumbId X11Thumbnails::registerThumbnail(NativeWindow source) {
+    // Nothing is asked of the server here: the windows registered together are looked at
+    // together, with their requests sent first and the replies collected after.
     if (dead_ || source == 0)
         return 0;
-    std::shared_ptr<Source> s = sourceFor(static_cast<xcb_window_t>(source));
-    drain();
-    if (!s || s->gone)
-        return 0;
+    const auto client = static_cast<xcb_window_t>(source);
+    auto& s = sources_[client];
+    if (!s || s->gone) {
+        s = std::make_shared<Source>();
+        s->client = client;
+    }
     const ThumbId id = next_++;
-    thumbs_[id].source = std::move(s);
+    thumbs_[id].source = s;
     return id;
 }
 
-std::shared_ptr<Source> X11Thumbnails::sourceFor(xcb_window_t client) {
-    if (auto it = sources_.find(client); it != sources_.end() && !it->second->gone)
-        return it->second;
-    auto s = std::make_shared<Source>();
-    s->client = client;
-    if (client == screen_->root) {
-        const xcb_window_t desktop = desktopTypeWindow();
-        const xcb_window_t frame =
-            desktop != XCB_WINDOW_NONE ? xcb::topLevelOf(c_, screen_->root, desktop) : xcb_window_t{XCB_WINDOW_NONE};
-        if (frame == XCB_WINDOW_NONE || !makeLive(*s, frame))
-            makeSnapshot(*s);
-    } else {
-        const xcb_window_t frame = xcb::topLevelOf(c_, screen_->root, client);
-        if (frame == XCB_WINDOW_NONE)
-            return nullptr; // gone already
-        const std::uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c_, client, XCB_CW_EVENT_MASK, &watch);
-        if (!makeLive(*s, frame))
-            makeIcon(*s);
+std::vector<xcb_window_t> X11Thumbnails::framesOf(const std::vector<xcb_window_t>& windows) {
+    // Walk up to the root's children one level at a time for all windows at once.
+    std::vector<xcb_window_t> frames(windows.size(), XCB_WINDOW_NONE);
+    std::vector<xcb_window_t> current = windows;
+    std::vector<bool> done(windows.size(), false);
+    for (int level = 0; level < 8; ++level) {
+        std::vector<xcb_query_tree_cookie_t> cookies(windows.size());
+        bool any = false;
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (!done[i] && current[i] != XCB_WINDOW_NONE) {
+                cookies[i] = xcb_query_tree(c_, current[i]);
+                any = true;
+            } else {
+                done[i] = true;
+            }
+        if (!any)
+            break;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (done[i])
+                continue;
+            xcb::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, cookies[i], nullptr));
+            if (!tree) {
+                done[i] = true; // gone
+            } else if (tree->parent == screen_->root) {
+                frames[i] = current[i];
+                done[i] = true;
+            } else {
+                current[i] = tree->parent;
+            }
+        }
     }
-    if (s->kind == Source::Kind::Snapshot && s->pixmap == XCB_PIXMAP_NONE)
-        return nullptr;
-    sources_[client] = s;
-    return s;
+    return frames;
 }
 
-bool X11Thumbnails::makeLive(Source& s, xcb_window_t frame) {
-    xcb::Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, frame), nullptr));
-    xcb::Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(c_, xcb_get_geometry(c_, frame), nullptr));
-    // A minimised window has no picture of its own.
-    if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-        return false;
-    const xcb_render_pictformat_t format = visualFormat(attributes->visual);
-    if (format == 0)
-        return false;
+void X11Thumbnails::prepare() {
+    std::vector<std::shared_ptr<Source>> pending;
+    for (auto& [w, s] : sources_)
+        if (s->pending && !s->gone)
+            pending.push_back(s);
+    if (pending.empty())
+        return;
+    std::vector<xcb_window_t> starts;
+    for (const auto& s : pending)
+        starts.push_back(s->client == screen_->root ? desktopTypeWindow() : s->client);
+    const std::vector<xcb_window_t> frames = framesOf(starts);
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies(pending.size());
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies(pending.size());
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        if (frames[i] != XCB_WINDOW_NONE) {
+            attributeCookies[i] = xcb_get_window_attributes(c_, frames[i]);
+            geometryCookies[i] = xcb_get_geometry(c_, frames[i]);
+        }
+    const std::uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Source& s = *pending[i];
+        s.pending = false;
+        xcb::Reply<xcb_get_window_attributes_reply_t> attributes;
+        xcb::Reply<xcb_get_geometry_reply_t> geometry;
+        if (frames[i] != XCB_WINDOW_NONE) {
+            attributes.reset(xcb_get_window_attributes_reply(c_, attributeCookies[i], nullptr));
+            geometry.reset(xcb_get_geometry_reply(c_, geometryCookies[i], nullptr));
+        }
+        const bool viewable = attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (s.client == screen_->root) {
+            if (viewable)
+                makeLive(s, frames[i], attributes->visual,
+                         QSize(geometry->width + 2 * geometry->border_width,
+                               geometry->height + 2 * geometry->border_width));
+            else
+                makeSnapshot(s);
+            continue;
+        }
+        if (!attributes || !geometry) {
+            sourceGone(pending[i]);
+            continue;
+        }
+        xcb_change_window_attributes(c_, s.client, XCB_CW_EVENT_MASK, &watch);
+        if (viewable)
+            makeLive(s, frames[i], attributes->visual,
+                     QSize(geometry->width + 2 * geometry->border_width,
+                           geometry->height + 2 * geometry->border_width));
+        else
+            makeIcon(s); // a minimised window has no picture of its own
+    }
+    // Errors of the requests above (a window that went meanwhile) arrive as events: drain.
+    xcb::Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    drain();
+}
+
+void X11Thumbnails::makeLive(Source& s, xcb_window_t frame, xcb_visualid_t visual, QSize size) {
+    s.format = visualFormat(visual);
+    if (s.format == 0) {
+        makeIcon(s);
+        return;
+    }
     // Automatic redirection keeps the window on the screen as before and gives it a pixmap of
     // its own; it ends with our connection at the latest.
     xcb_composite_redirect_window(c_, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    const xcb_pixmap_t pixmap = xcb_generate_id(c_);
-    xcb::Reply<xcb_generic_error_t> error(
-        xcb_request_check(c_, xcb_composite_name_window_pixmap_checked(c_, frame, pixmap)));
-    if (error) {
-        xcb_composite_unredirect_window(c_, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        return false;
-    }
     s.kind = Source::Kind::Live;
     s.frame = frame;
-    s.pixmap = pixmap;
-    s.format = format;
-    const int border = 2 * geometry->border_width;
-    s.size = QSize(geometry->width + border, geometry->height + border);
+    s.pixmap = xcb_generate_id(c_);
+    xcb_composite_name_window_pixmap(c_, frame, s.pixmap);
+    s.size = size;
     s.damage = xcb_generate_id(c_);
     xcb_damage_create(c_, s.damage, frame, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
     const std::uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, frame, XCB_CW_EVENT_MASK, &watch);
-    return true;
 }
 
 void X11Thumbnails::makeSnapshot(Source& s) {
@@ -355,8 +431,15 @@ void X11Thumbnails::dropPicture(Thumb& t) {
         xcb_render_free_picture(c_, t.picture);
     if (t.iconPixmap != XCB_PIXMAP_NONE)
         xcb_free_pixmap(c_, t.iconPixmap);
+    if (t.cachePicture != XCB_NONE)
+        xcb_render_free_picture(c_, t.cachePicture);
+    if (t.cache != XCB_PIXMAP_NONE)
+        xcb_free_pixmap(c_, t.cache);
     t.picture = XCB_NONE;
     t.iconPixmap = XCB_PIXMAP_NONE;
+    t.cache = XCB_PIXMAP_NONE;
+    t.cachePicture = XCB_NONE;
+    t.cacheValid = false;
     t.pictureFor = QSize();
 }
 
@@ -400,7 +483,7 @@ void X11Thumbnails::markDirty(const QRect& r, int delayMs) {
 
 bool X11Thumbnails::ensurePicture(Thumb& t) {
     Source& s = *t.source;
-    if (s.gone || t.dest.isEmpty())
+    if (s.gone || s.pending || t.dest.isEmpty() || (s.kind != Source::Kind::Icon && s.pixmap == XCB_PIXMAP_NONE))
         return false;
     if (t.picture != XCB_NONE && t.pictureFor == t.dest.size())
         return true;
@@ -412,15 +495,19 @@ bool X11Thumbnails::ensurePicture(Thumb& t) {
     if (t.picture == XCB_NONE) {
         t.picture = xcb_generate_id(c_);
         xcb_render_create_picture(c_, t.picture, s.pixmap, s.format, 0, nullptr);
-        static constexpr char filter[] = "good";
-        xcb_render_set_picture_filter(c_, t.picture, sizeof filter - 1, filter, 0, nullptr);
     }
-    // Scale the whole window into the cell: cell coordinates map back onto the window's.
+    // Scale the whole window into the cell: cell coordinates map back onto the window's. At the
+    // window's own size the picture is copied as it is (the fast way).
+    const bool scaled = s.size != t.dest.size();
     const double sx = static_cast<double>(s.size.width()) / t.dest.width();
     const double sy = static_cast<double>(s.size.height()) / t.dest.height();
     const xcb_render_transform_t scale{fixed(sx), 0, 0, 0, fixed(sy), 0, 0, 0, fixed(1)};
     xcb_render_set_picture_transform(c_, t.picture, scale);
+    const std::string_view filter = scaled ? "good" : "nearest";
+    xcb_render_set_picture_filter(c_, t.picture, static_cast<std::uint16_t>(filter.size()),
+                                  filter.data(), 0, nullptr);
     t.pictureFor = t.dest.size();
+    t.scaled = scaled;
     return true;
 }
 
@@ -476,11 +563,50 @@ xcb_render_picture_t X11Thumbnails::maskFor(std::uint8_t opacity) {
     return mask;
 }
 
+xcb_render_picture_t X11Thumbnails::cached(Thumb& t) {
+    if (t.cache != XCB_PIXMAP_NONE && t.cacheSize != t.dest.size()) {
+        xcb_render_free_picture(c_, t.cachePicture);
+        xcb_free_pixmap(c_, t.cache);
+        t.cache = XCB_PIXMAP_NONE;
+        t.cachePicture = XCB_NONE;
+    }
+    const auto w = static_cast<std::uint16_t>(t.dest.width());
+    const auto h = static_cast<std::uint16_t>(t.dest.height());
+    if (t.cache == XCB_PIXMAP_NONE) {
+        const xcb_render_pictforminfo_t* argb =
+            xcb_render_util_find_standard_format(formats_, XCB_PICT_STANDARD_ARGB_32);
+        if (argb == nullptr)
+            return XCB_NONE;
+        t.cache = xcb_generate_id(c_);
+        xcb_create_pixmap(c_, 32, t.cache, screen_->root, w, h);
+        t.cachePicture = xcb_generate_id(c_);
+        xcb_render_create_picture(c_, t.cachePicture, t.cache, argb->id, 0, nullptr);
+        t.cacheSize = t.dest.size();
+        t.cacheValid = false;
+    }
+    if (!t.cacheValid) {
+        xcb_render_composite(c_, XCB_RENDER_PICT_OP_SRC, t.picture, XCB_NONE, t.cachePicture, 0, 0, 0,
+                             0, 0, 0, w, h);
+        t.cacheValid = true;
+    }
+    return t.cachePicture;
+}
+
 void X11Thumbnails::drawThumb(Thumb& t, const QRect& area) {
     const QRect r = t.dest & area;
     if (r.isEmpty() || t.opacity == 0 || !ensurePicture(t))
         return;
-    xcb_render_composite(c_, XCB_RENDER_PICT_OP_OVER, t.picture,
+    // A scaled picture is drawn straight from the window while the window changes; once only
+    // its opacity changes (the mouse moves) it is kept scaled, so hover only blends it again.
+    xcb_render_picture_t picture = t.picture;
+    if (t.source->kind != Source::Kind::Icon && t.scaled) {
+        const bool opacityOnly = t.drawnOpacity >= 0 && t.drawnOpacity != t.opacity;
+        if ((t.cacheValid && t.cacheSize == t.dest.size()) || opacityOnly)
+            if (const xcb_render_picture_t c = cached(t); c != XCB_NONE)
+                picture = c;
+    }
+    t.drawnOpacity = t.opacity;
+    xcb_render_composite(c_, XCB_RENDER_PICT_OP_OVER, picture,
                          t.opacity == 255 ? XCB_NONE : maskFor(t.opacity), backPicture_,
                          static_cast<std::int16_t>(r.x() - t.dest.x()),
                          static_cast<std::int16_t>(r.y() - t.dest.y()), 0, 0,
@@ -490,6 +616,9 @@ void X11Thumbnails::drawThumb(Thumb& t, const QRect& area) {
 
 void X11Thumbnails::paintNow() {
     paintTimer_.stop();
+    if (dead_)
+        return;
+    prepare();
     drain();
     if (dead_ || dirty_.isEmpty())
         return;
@@ -534,8 +663,10 @@ void X11Thumbnails::drain() {
             const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(event.get());
             xcb_damage_subtract(c_, d->damage, XCB_NONE, XCB_NONE);
             for (auto& [id, t] : thumbs_)
-                if (t.placed && t.source->frame == d->drawable && !t.source->gone)
+                if (t.placed && t.source->frame == d->drawable && !t.source->gone) {
+                    t.cacheValid = false;
                     markDirty(t.dest, DamageFrameMs);
+                }
         } else if (type == XCB_EXPOSE) {
             markDirty(QRect(QPoint(0, 0), size_), 0);
         } else if (type == XCB_CONFIGURE_NOTIFY) {

@@ -69,8 +69,6 @@ std::vector<std::uint32_t> listProperty(xcb_connection_t* c, xcb_window_t w, xcb
     return std::vector<std::uint32_t>(data, data + n);
 }
 
-namespace {
-
 QString propertyText(xcb_get_property_reply_t* r, xcb_atom_t utf8) {
     if (r == nullptr || r->format != 8)
         return {};
@@ -80,8 +78,6 @@ QString propertyText(xcb_get_property_reply_t* r, xcb_atom_t utf8) {
         return QString::fromUtf8(data, n);
     return QString::fromLatin1(data, n);
 }
-
-} // namespace
 
 QString readTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w) {
     // Titles live in the server: reading them never waits for the window's program.

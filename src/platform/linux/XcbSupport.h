@@ -43,6 +43,9 @@ struct Atoms {
 std::vector<std::uint32_t> listProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
                                         xcb_atom_t type, std::uint32_t maxItems = 65536);
 
+// The text of a name property (UTF8_STRING as UTF-8, others as Latin-1); empty when none.
+QString propertyText(xcb_get_property_reply_t* r, xcb_atom_t utf8);
+
 // The window's title: _NET_WM_NAME in UTF-8, else WM_NAME; empty when none or unreadable.
 QString readTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w);
 
