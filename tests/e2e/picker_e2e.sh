@@ -22,6 +22,22 @@ window() {
 }
 id() { cat "$E2E_HOME/$1"; }
 
+# Under load openbox can miss a window mapped while it is still starting up: wait until a
+# throw-away window is managed (trying again with a fresh one) before the real ones come.
+wm_ready=false
+for _ in 1 2 3 4 5; do
+    "$BIN/solid_window" 000000 10x10+0+0 --title warm-up >"$E2E_HOME/warm-up" &
+    warm=$!
+    for _ in $(seq 50); do
+        [ -s "$E2E_HOME/warm-up" ] && managed "$(printf '0x%x' "$(cat "$E2E_HOME/warm-up")")" && wm_ready=true && break
+        sleep 0.1
+    done
+    kill "$warm"
+    wait "$warm" 2>/dev/null || true
+    $wm_ready && break
+done
+$wm_ready || fail "openbox manages no windows"
+
 window untitled 808080 300x200+900+550
 window red ff0000 600x400+0+0 --title "Red window"
 window green 00ff00 600x400+300+200 --title "Green window"
