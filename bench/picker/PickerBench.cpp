@@ -63,10 +63,11 @@ int main(int argc, char** argv) {
     std::vector<double> grabs;
     for (int i = 0; i < 30; ++i) {
         const auto t0 = Clock::now();
-        auto* image = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0, root->width_in_pixels,
-                             root->height_in_pixels, ~0u),
-            nullptr);
+        auto* image =
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0,
+                                              root->width_in_pixels, root->height_in_pixels, ~0u),
+                                nullptr);
         grabs.push_back(ms(Clock::now() - t0));
         std::free(image);
     }
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     QElapsedTimer wall;
     wall.start();
     spin(3000);
-    const double idleCpu = 100.0 * (cpuSeconds() - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0);
+    const double idleCpu =
+        100.0 * (cpuSeconds() - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0);
     model.FormClose();
 
     const double grab = median(grabs);
@@ -134,10 +136,13 @@ int main(int argc, char** argv) {
     std::printf("full screen grab (xcb_get_image)   median %8.2f ms\n", grab);
     std::printf("Start to first complete frame       median %8.2f ms  = %.2f grabs (goal <= 3)\n",
                 start, start / grab);
-    std::printf("  of which: renderer %.2f ms, window list %.2f ms, layout %.2f ms, first paint %.2f ms\n",
-                median(creates), median(lists), median(registers), median(paints));
-    std::printf("hover update (move + redraw)        median %8.3f ms  (goal < 2 ms)\n", median(hovers));
-    std::printf("idle CPU over 3 s                   %8.2f %% of one core, %d frames drawn (goal < 10 %%)\n",
+    std::printf(
+        "  of which: renderer %.2f ms, window list %.2f ms, layout %.2f ms, first paint %.2f ms\n",
+        median(creates), median(lists), median(registers), median(paints));
+    std::printf("hover update (move + redraw)        median %8.3f ms  (goal < 2 ms)\n",
+                median(hovers));
+    std::printf("idle CPU over 3 s                   %8.2f %% of one core, %d frames drawn (goal < "
+                "10 %%)\n",
                 idleCpu, X11ThumbnailFrames(*renderer) - framesBefore);
     return 0;
 }

@@ -33,8 +33,7 @@ bool IsInside(int x, int y, const CellRect& r) {
 DwmWindowsModel::DwmWindowsModel(DesktopWindows& desktop, ThumbnailRenderer& renderer)
     : desktop_(desktop), renderer_(renderer) {}
 
-ThumbId DwmWindowsModel::SetThumb(NativeWindow source, const CellRect& rect,
-                                  std::uint8_t opacity) {
+ThumbId DwmWindowsModel::SetThumb(NativeWindow source, const CellRect& rect, std::uint8_t opacity) {
     const ThumbId id = renderer_.registerThumbnail(source);
     UpdateThumb(id, rect, opacity);
     return id;

@@ -11,7 +11,8 @@ constexpr NativeWindow Desktop = 1;
 std::vector<TaskbarWindow> titled(int n, NativeWindow first = 100) {
     std::vector<TaskbarWindow> windows;
     for (int i = 0; i < n; ++i)
-        windows.push_back({first + static_cast<NativeWindow>(i), QStringLiteral("window %1").arg(i)});
+        windows.push_back(
+            {first + static_cast<NativeWindow>(i), QStringLiteral("window %1").arg(i)});
     return windows;
 }
 
@@ -125,21 +126,22 @@ TEST(DwmWindowsHover, LightsEveryCellUnderTheMouseOnEveryMove) {
         int x, y;
         std::vector<int> lit; // cell indices at 255, all others 175
     } const cases[] = {
-        {5, 0, {0}},         // the top-left corner is inside
-        {630, 359, {0}},     // the right edge is inside
-        {4, 10, {}},         // left of the first cell
-        {631, 100, {}},      // the gap between two cells of a row
-        {644, 100, {}},      // ...up to the next cell's left edge
-        {645, 100, {1}},     // which is inside
-        {100, 360, {0, 3}},  // a shared row boundary lights both rows
-        {1300, 700, {5}},    // the desktop cell
-        {1300, 1000, {}},    // below the grid
+        {5, 0, {0}},        // the top-left corner is inside
+        {630, 359, {0}},    // the right edge is inside
+        {4, 10, {}},        // left of the first cell
+        {631, 100, {}},     // the gap between two cells of a row
+        {644, 100, {}},     // ...up to the next cell's left edge
+        {645, 100, {1}},    // which is inside
+        {100, 360, {0, 3}}, // a shared row boundary lights both rows
+        {1300, 700, {5}},   // the desktop cell
+        {1300, 1000, {}},   // below the grid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         p.model.FormMouseMove(c.x, c.y);
         for (std::size_t i = 0; i < p.model.Thumbs().size(); ++i) {
-            const bool lit = std::find(c.lit.begin(), c.lit.end(), static_cast<int>(i)) != c.lit.end();
+            const bool lit =
+                std::find(c.lit.begin(), c.lit.end(), static_cast<int>(i)) != c.lit.end();
             EXPECT_EQ(p.opacityOfCell(i), lit ? 255 : 175) << "cell " << i;
         }
     }

@@ -1,5 +1,5 @@
-#include "capture/DwmWindowPicker.h"
 #include "capture/TDwmWindows.h"
+#include "capture/DwmWindowPicker.h"
 #include "capture/TTopMostWindow.h"
 #include "platform/fake/FakeDesktopWindows.h"
 

@@ -24,7 +24,8 @@ namespace {
 using namespace vimbra;
 
 QImage screenShot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
 }
 
 // The most common colour (by 32-step buckets) over a grid of points inside `r`, and its share.
@@ -63,7 +64,8 @@ QRect rectOf(const CellRect& c) {
 void sample(const TDwmWindows& picker) {
     const QImage shot = screenShot();
     for (const thumb& t : picker.model()->Thumbs()) {
-        const QByteArray what = "colour 0x" + QByteArray::number(static_cast<qulonglong>(t.Wnd), 16);
+        const QByteArray what =
+            "colour 0x" + QByteArray::number(static_cast<qulonglong>(t.Wnd), 16);
         printColour(what.constData(), shot, rectOf(t.Cell));
     }
     std::printf("sampled\n");
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     auto desktop = MakeX11DesktopWindows();
     if (args.value(1) == QStringLiteral("list")) {
         for (const TaskbarWindow& w : desktop->taskbarWindows(0))
-            std::printf("0x%llx %s\n", static_cast<unsigned long long>(w.window), w.title.toUtf8().constData());
+            std::printf("0x%llx %s\n", static_cast<unsigned long long>(w.window),
+                        w.title.toUtf8().constData());
         return 0;
     }
     if (args.value(1) == QStringLiteral("colour") && args.size() == 6) {
@@ -93,8 +96,8 @@ int main(int argc, char** argv) {
     picker.Start();
     std::printf("picker 0x%llx\n", static_cast<unsigned long long>(picker.winId()));
     for (const thumb& t : picker.model()->Thumbs())
-        std::printf("cell 0x%llx %d %d %d %d\n", static_cast<unsigned long long>(t.Wnd), t.Cell.left,
-                    t.Cell.top, t.Cell.right, t.Cell.bottom);
+        std::printf("cell 0x%llx %d %d %d %d\n", static_cast<unsigned long long>(t.Wnd),
+                    t.Cell.left, t.Cell.top, t.Cell.right, t.Cell.bottom);
     std::fflush(stdout);
     QObject::connect(&picker, &TDwmWindows::closed, &app, [&] {
         std::printf("picked 0x%llx\n", static_cast<unsigned long long>(picker.PickedWindow()));
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
             bool allDrawn = true;
             for (const thumb& t : picker.model()->Thumbs()) {
                 const QPoint centre = rectOf(t.Cell).center();
-                allDrawn = allDrawn && shot.rect().contains(centre) && (shot.pixel(centre) & 0xffffff) != 0;
+                allDrawn = allDrawn && shot.rect().contains(centre) &&
+                           (shot.pixel(centre) & 0xffffff) != 0;
             }
             if (allDrawn || since.elapsed() > 10000) {
                 ready = true;

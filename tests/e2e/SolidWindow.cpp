@@ -13,8 +13,8 @@
 namespace {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = r != nullptr ? r->atom : 0;
     std::free(r);
     return a;
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     }
     if (!states.empty())
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_STATE"),
-                            XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()), states.data());
+                            XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()),
+                            states.data());
     xcb_map_window(c, window);
     xcb_flush(c);
     std::printf("0x%08x\n", window);

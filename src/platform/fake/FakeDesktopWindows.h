@@ -19,9 +19,9 @@ public:
         int opacity = -1; // -1 until placed
         int updates = 0;
     };
-    std::map<ThumbId, Registered> live;    // registered and not yet unregistered
+    std::map<ThumbId, Registered> live; // registered and not yet unregistered
     std::vector<NativeWindow> registeredSources;
-    std::set<NativeWindow> failing;        // windows whose registration fails
+    std::set<NativeWindow> failing; // windows whose registration fails
     int unregisterCount = 0;
 
     ThumbId registerThumbnail(NativeWindow source) override;

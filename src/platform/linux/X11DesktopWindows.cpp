@@ -158,7 +158,8 @@ xcb_timestamp_t X11DesktopWindows::serverTime() {
         timeWindow_ = xcb_generate_id(c);
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c, XCB_COPY_FROM_PARENT, timeWindow_, screen_->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
     }
     xcb_change_property(c, XCB_PROP_MODE_APPEND, timeWindow_, atoms_->timestampProbe,
                         XCB_ATOM_INTEGER, 32, 0, nullptr);
@@ -223,12 +224,14 @@ void X11DesktopWindows::keepAbove(QWidget* window, bool above) {
     // Not on the screen yet: the state is a property the window manager reads when the window
     // is first shown. (Changing Qt's stay-on-top flag instead would make Qt replace the native
     // window at the next show.)
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    if (auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         xcb_connection_t* qt = x11->connection();
         xcb::Reply<xcb_get_input_focus_reply_t> sync(
             xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
     }
-    std::vector<std::uint32_t> states = xcb::listProperty(c, w, atoms_->netWmState, XCB_ATOM_ATOM, 64);
+    std::vector<std::uint32_t> states =
+        xcb::listProperty(c, w, atoms_->netWmState, XCB_ATOM_ATOM, 64);
     std::erase(states, atoms_->stateAbove);
     if (above)
         states.push_back(atoms_->stateAbove);

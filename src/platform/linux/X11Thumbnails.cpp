@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 #include <xcb/composite.h>
 #include <xcb/damage.h>
@@ -154,9 +154,12 @@ bool X11Thumbnails::init(xcb_window_t target, QSize size) {
     const auto cv = xcb_composite_query_version(c_, 0, 4);
     const auto dv = xcb_damage_query_version(c_, 1, 1);
     const auto rv = xcb_render_query_version(c_, 0, 11);
-    xcb::Reply<xcb_composite_query_version_reply_t> cr(xcb_composite_query_version_reply(c_, cv, nullptr));
-    xcb::Reply<xcb_damage_query_version_reply_t> dr(xcb_damage_query_version_reply(c_, dv, nullptr));
-    xcb::Reply<xcb_render_query_version_reply_t> rr(xcb_render_query_version_reply(c_, rv, nullptr));
+    xcb::Reply<xcb_composite_query_version_reply_t> cr(
+        xcb_composite_query_version_reply(c_, cv, nullptr));
+    xcb::Reply<xcb_damage_query_version_reply_t> dr(
+        xcb_damage_query_version_reply(c_, dv, nullptr));
+    xcb::Reply<xcb_render_query_version_reply_t> rr(
+        xcb_render_query_version_reply(c_, rv, nullptr));
     if (!cr || (cr->major_version == 0 && cr->minor_version < 2) || !dr || !rr)
         return false;
     damageEvent_ = static_cast<std::uint8_t>(damage->first_event + XCB_DAMAGE_NOTIFY);
@@ -166,7 +169,8 @@ bool X11Thumbnails::init(xcb_window_t target, QSize size) {
     atoms_.emplace(c_);
 
     // Qt may still hold the target's creation in its own queue: let the server have it first.
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    if (auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         xcb_connection_t* qt = x11->connection();
         xcb::Reply<xcb_get_input_focus_reply_t> sync(
             xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
@@ -189,7 +193,8 @@ bool X11Thumbnails::init(xcb_window_t target, QSize size) {
     const auto w = static_cast<std::uint16_t>(size.width());
     const auto h = static_cast<std::uint16_t>(size.height());
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, canvas_, target, 0, 0, w, h, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &mask);
     back_ = xcb_generate_id(c_);
     xcb_create_pixmap(c_, geometry->depth, back_, canvas_, w, h);
     backPicture_ = xcb_generate_id(c_);
@@ -198,15 +203,16 @@ bool X11Thumbnails::init(xcb_window_t target, QSize size) {
     xcb_render_create_picture(c_, canvasPicture_, canvas_, format, 0, nullptr);
     xcb_map_window(c_, canvas_);
     xcb::Reply<xcb_generic_error_t> error(xcb_request_check(
-        c_, xcb_render_fill_rectangles_checked(
-                c_, XCB_RENDER_PICT_OP_SRC, backPicture_, xcb_render_color_t{0, 0, 0, 0xffff}, 1,
-                std::array{xcb_rectangle_t{0, 0, w, h}}.data())));
+        c_, xcb_render_fill_rectangles_checked(c_, XCB_RENDER_PICT_OP_SRC, backPicture_,
+                                               xcb_render_color_t{0, 0, 0, 0xffff}, 1,
+                                               std::array{xcb_rectangle_t{0, 0, w, h}}.data())));
     if (error)
         return false;
 
     paintTimer_.setSingleShot(true);
     QObject::connect(&paintTimer_, &QTimer::timeout, this, [this] { paintNow(); });
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
+    notifier_ =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
     markDirty(QRect(QPoint(0, 0), size_), 0);
     return true;
@@ -320,7 +326,8 @@ void X11Thumbnails::prepare() {
             attributes.reset(xcb_get_window_attributes_reply(c_, attributeCookies[i], nullptr));
             geometry.reset(xcb_get_geometry_reply(c_, geometryCookies[i], nullptr));
         }
-        const bool viewable = attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool viewable =
+            attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (s.client == screen_->root) {
             if (viewable)
                 makeLive(s, frames[i], attributes->visual,
@@ -483,7 +490,8 @@ void X11Thumbnails::markDirty(const QRect& r, int delayMs) {
 
 bool X11Thumbnails::ensurePicture(Thumb& t) {
     Source& s = *t.source;
-    if (s.gone || s.pending || t.dest.isEmpty() || (s.kind != Source::Kind::Icon && s.pixmap == XCB_PIXMAP_NONE))
+    if (s.gone || s.pending || t.dest.isEmpty() ||
+        (s.kind != Source::Kind::Icon && s.pixmap == XCB_PIXMAP_NONE))
         return false;
     if (t.picture != XCB_NONE && t.pictureFor == t.dest.size())
         return true;
@@ -524,7 +532,8 @@ void X11Thumbnails::uploadIcon(Thumb& t) {
     {
         QPainter p(&cell);
         const int side = std::min({96, cell.width() / 2, cell.height() / 2});
-        const QRect iconRect((cell.width() - side) / 2, (cell.height() - side) / 2 - side / 4, side, side);
+        const QRect iconRect((cell.width() - side) / 2, (cell.height() - side) / 2 - side / 4, side,
+                             side);
         if (!s.icon.isNull())
             p.drawImage(iconRect, s.icon);
         p.setPen(Qt::white);
@@ -538,14 +547,15 @@ void X11Thumbnails::uploadIcon(Thumb& t) {
     const xcb_gcontext_t gc = xcb_generate_id(c_);
     xcb_create_gc(c_, gc, t.iconPixmap, 0, nullptr);
     const std::size_t rowBytes = static_cast<std::size_t>(cell.width()) * 4;
-    const std::size_t maxBytes = static_cast<std::size_t>(xcb_get_maximum_request_length(c_)) * 4 - 64;
+    const std::size_t maxBytes =
+        static_cast<std::size_t>(xcb_get_maximum_request_length(c_)) * 4 - 64;
     const int band = std::max(1, static_cast<int>(maxBytes / rowBytes));
     for (int y = 0; y < cell.height(); y += band) {
         const int rows = std::min(band, cell.height() - y);
         xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, t.iconPixmap, gc,
                       static_cast<std::uint16_t>(cell.width()), static_cast<std::uint16_t>(rows), 0,
-                      static_cast<std::int16_t>(y), 0, 32, static_cast<std::uint32_t>(rowBytes * rows),
-                      cell.constScanLine(y));
+                      static_cast<std::int16_t>(y), 0, 32,
+                      static_cast<std::uint32_t>(rowBytes * rows), cell.constScanLine(y));
     }
     xcb_free_gc(c_, gc);
     t.picture = xcb_generate_id(c_);
@@ -585,8 +595,8 @@ xcb_render_picture_t X11Thumbnails::cached(Thumb& t) {
         t.cacheValid = false;
     }
     if (!t.cacheValid) {
-        xcb_render_composite(c_, XCB_RENDER_PICT_OP_SRC, t.picture, XCB_NONE, t.cachePicture, 0, 0, 0,
-                             0, 0, 0, w, h);
+        xcb_render_composite(c_, XCB_RENDER_PICT_OP_SRC, t.picture, XCB_NONE, t.cachePicture, 0, 0,
+                             0, 0, 0, 0, w, h);
         t.cacheValid = true;
     }
     return t.cachePicture;
@@ -606,12 +616,12 @@ void X11Thumbnails::drawThumb(Thumb& t, const QRect& area) {
                 picture = c;
     }
     t.drawnOpacity = t.opacity;
-    xcb_render_composite(c_, XCB_RENDER_PICT_OP_OVER, picture,
-                         t.opacity == 255 ? XCB_NONE : maskFor(t.opacity), backPicture_,
-                         static_cast<std::int16_t>(r.x() - t.dest.x()),
-                         static_cast<std::int16_t>(r.y() - t.dest.y()), 0, 0,
-                         static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                         static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()));
+    xcb_render_composite(
+        c_, XCB_RENDER_PICT_OP_OVER, picture, t.opacity == 255 ? XCB_NONE : maskFor(t.opacity),
+        backPicture_, static_cast<std::int16_t>(r.x() - t.dest.x()),
+        static_cast<std::int16_t>(r.y() - t.dest.y()), 0, 0, static_cast<std::int16_t>(r.x()),
+        static_cast<std::int16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
+        static_cast<std::uint16_t>(r.height()));
 }
 
 void X11Thumbnails::paintNow() {
@@ -627,7 +637,8 @@ void X11Thumbnails::paintNow() {
     std::vector<xcb_rectangle_t> rects;
     for (const QRect& r : region)
         rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                         static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+                         static_cast<std::uint16_t>(r.width()),
+                         static_cast<std::uint16_t>(r.height())});
     xcb_render_fill_rectangles(c_, XCB_RENDER_PICT_OP_SRC, backPicture_,
                                xcb_render_color_t{0, 0, 0, 0xffff},
                                static_cast<std::uint32_t>(rects.size()), rects.data());
@@ -637,9 +648,10 @@ void X11Thumbnails::paintNow() {
                 drawThumb(t, r);
     for (const QRect& r : region)
         xcb_render_composite(c_, XCB_RENDER_PICT_OP_SRC, backPicture_, XCB_NONE, canvasPicture_,
-                             static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()), 0, 0,
-                             static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                             static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height()));
+                             static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()), 0,
+                             0, static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                             static_cast<std::uint16_t>(r.width()),
+                             static_cast<std::uint16_t>(r.height()));
     xcb::Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     ++frames_;

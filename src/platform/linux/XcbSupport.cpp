@@ -60,8 +60,8 @@ Atoms::Atoms(xcb_connection_t* c) {
 
 std::vector<std::uint32_t> listProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
                                         xcb_atom_t type, std::uint32_t maxItems) {
-    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, property, type, 0, maxItems), nullptr));
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, maxItems), nullptr));
     if (!r || r->format != 32 || r->type != type)
         return {};
     const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
@@ -82,7 +82,8 @@ QString propertyText(xcb_get_property_reply_t* r, xcb_atom_t utf8) {
 QString readTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w) {
     // Titles live in the server: reading them never waits for the window's program.
     const auto netName = xcb_get_property(c, 0, w, atoms.netWmName, atoms.utf8String, 0, 1024);
-    const auto name = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    const auto name =
+        xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
     Reply<xcb_get_property_reply_t> netReply(xcb_get_property_reply(c, netName, nullptr));
     Reply<xcb_get_property_reply_t> nameReply(xcb_get_property_reply(c, name, nullptr));
     QString title = propertyText(netReply.get(), atoms.utf8String);
@@ -93,7 +94,8 @@ QString readTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w) {
 
 QImage readIcon(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, int size) {
     // At most 1 MiB of icon data: enough for a 512 x 512 icon and its smaller ones.
-    const std::vector<std::uint32_t> data = listProperty(c, w, atoms.netWmIcon, XCB_ATOM_CARDINAL, 1 << 18);
+    const std::vector<std::uint32_t> data =
+        listProperty(c, w, atoms.netWmIcon, XCB_ATOM_CARDINAL, 1 << 18);
     std::size_t best = data.size();
     std::uint64_t bestArea = 0;
     for (std::size_t i = 0; i + 2 <= data.size();) {

@@ -16,8 +16,7 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 // A reply or an error as xcb hands it over: freed with free().
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 struct DisconnectDeleter {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
