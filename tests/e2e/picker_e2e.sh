@@ -76,11 +76,13 @@ dominant() {
         for (i = 1; i <= 3; i++) if ((i == ch && v[i] < min) || (i != ch && v[i] > 60)) exit 1
         exit !($4 >= 0.6) }'
 }
+samples() { grep -c '^sampled' "$E2E_HOME/out"; }
+sampled_since() { [ "$(samples)" -gt "$1" ]; }
 sample() {
     local before
-    before=$(grep -c '^sampled' "$E2E_HOME/out")
+    before=$(samples)
     echo sample >&4
-    wait_until test "$(grep -c '^sampled' "$E2E_HOME/out")" -gt "$before" || fail "no sample"
+    wait_until sampled_since "$before" || fail "no sample"
 }
 
 # First run: the grid rule puts the windows (N = 4, K = 3: 426 x 266 cells) topmost first.
@@ -99,7 +101,11 @@ dominant "$(id green)" 2 150 || fail "green cell shows $(colour "$(id green)")"
 dominant "$(id red)" 1 150 || fail "red cell shows $(colour "$(id red)")"
 # Hover lights the cell under the mouse to full opacity.
 xdotool mousemove $(centre "$(id red)")
-wait_until sh -c "echo sample >&4; sleep 0.05; awk -v w=$(id red) '\$1 == \"colour\" && \$2 == w { c = \$3 } END { exit !(c >= 245) }' '$E2E_HOME/out'" ||
+red_lit() {
+    sample
+    [ "$(colour "$(id red)" | cut -d' ' -f1)" -ge 245 ]
+}
+wait_until red_lit ||
     fail "hover did not light the red cell: $(colour "$(id red)")"
 # A right click cancels.
 xdotool click 3
