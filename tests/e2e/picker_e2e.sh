@@ -113,7 +113,14 @@ wait_until grep -q '^picked' "$E2E_HOME/out" || fail "right click did not close 
 grep -q '^picked 0x0$' "$E2E_HOME/out" || fail "right click picked $(grep '^picked' "$E2E_HOME/out")"
 exec 4>&-
 
-# Second run: the red window closes while the picker is open and leaves the grid.
+# Escape cancels too (the picker has the keyboard once shown).
+run_picker
+xdotool key Escape
+wait_until grep -q '^picked' "$E2E_HOME/out" || fail "Escape did not close the picker"
+grep -q '^picked 0x0$' "$E2E_HOME/out" || fail "Escape picked $(grep '^picked' "$E2E_HOME/out")"
+exec 4>&-
+
+# Last run: the red window closes while the picker is open and leaves the grid.
 run_picker
 kill "$(cat "$E2E_HOME/red.pid")"
 wait_until grep -q '^cells 3' "$E2E_HOME/out" || fail "the closed window stayed in the grid"
