@@ -1,0 +1,48 @@
+#pragma once
+#include "capture/DwmWindowsModel.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace vimbra {
+
+class TTopMostWindow;
+
+// The window picker: a window over the primary screen that shows every taskbar window as a live
+// picture in a grid, plus the desktop, over a dimmed desktop. A left click on a cell picks its
+// window (brought to the front), a right click or Escape cancels. Created per use.
+class TDwmWindows : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDwmWindows(DesktopWindows& desktop, QWidget* parent = nullptr);
+    ~TDwmWindows() override;
+
+    // Covers the primary screen, opaque, and lays out and registers every picture.
+    void Start();
+
+    // The window picked by a left click; 0 until then and after a cancel.
+    NativeWindow PickedWindow() const { return PickedWindow_; }
+    const DwmWindowsModel* model() const { return model_.get(); }
+    TTopMostWindow* TopMostWindow1 = nullptr;
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+
+    DesktopWindows& desktop_;
+    std::unique_ptr<ThumbnailRenderer> renderer_;
+    std::unique_ptr<DwmWindowsModel> model_;
+    NativeWindow PickedWindow_ = 0;
+    bool closed_ = false;
+};
+
+} // namespace vimbra

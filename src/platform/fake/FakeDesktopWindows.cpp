@@ -1,0 +1,46 @@
+#include "platform/fake/FakeDesktopWindows.h"
+
+namespace vimbra::fake {
+
+ThumbId FakeThumbnailRenderer::registerThumbnail(NativeWindow source) {
+    registeredSources.push_back(source);
+    if (failing.count(source) != 0)
+        return 0;
+    const ThumbId id = next_++;
+    live[id].source = source;
+    return id;
+}
+
+void FakeThumbnailRenderer::updateThumbnail(ThumbId id, const QRect& dest, std::uint8_t opacity) {
+    const auto it = live.find(id);
+    if (it == live.end())
+        return;
+    it->second.dest = dest;
+    it->second.opacity = opacity;
+    ++it->second.updates;
+}
+
+void FakeThumbnailRenderer::unregisterThumbnail(ThumbId id) {
+    ++unregisterCount;
+    live.erase(id);
+}
+
+int FakeThumbnailRenderer::opacityOf(NativeWindow source) const {
+    for (const auto& [id, r] : live)
+        if (r.source == source)
+            return r.opacity;
+    return -1;
+}
+
+std::vector<TaskbarWindow> FakeDesktopWindows::taskbarWindows(NativeWindow exclude) {
+    lastExcluded = exclude;
+    return windows;
+}
+
+std::unique_ptr<ThumbnailRenderer> FakeDesktopWindows::createThumbnails(QWidget*) {
+    auto r = std::make_unique<FakeThumbnailRenderer>();
+    renderer = r.get();
+    return r;
+}
+
+} // namespace vimbra::fake
