@@ -7,8 +7,10 @@
 #include "controls/AboutForm.h"
 #include "controls/Artwork.h"
 #include "platform/Platform.h"
+#include "platform/Paths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/TempFiles.h"
 #include "storage/HostAddresses.h"
 #include "storage/settingswindow/SettingsWindow.h"
 
@@ -41,6 +43,10 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     const HostAddresses hosts = HostAddresses::Load(*platform.preferences);
     // A second instance runs fully, only without the upload log.
     const bool extraInstance = !platform.singleInstance->tryAcquire();
+    // What an earlier run left in the temporary folder (a crash, a kill) goes, unless some
+    // other process still works there.
+    if (!extraInstance)
+        RemoveLeftoverTempFiles(platform.paths->GetTempFolder());
 
     ProgramWindows w;
     w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance);

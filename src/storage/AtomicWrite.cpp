@@ -157,4 +157,9 @@ FileResult WriteFileAtomically(const QString& filePath, const QByteArray& bytes,
     return {};
 }
 
+int RemoveLeftoverSaves(const QString& filePath) {
+    (void)filePath;
+    return 0;
+}
+
 } // namespace vimbra

@@ -92,7 +92,8 @@ FileResult SaveListViewXML(const ListViewTable& table, const QString& filePath,
     return WriteFileAtomically(filePath, ListViewXMLBytes(table), flush);
 }
 
-FileResult LoadListViewXML(ListViewTable& table, const QString& filePath) {
+FileResult LoadListViewXML(ListViewTable& table, const QString& filePath, qint64 maxBytes) {
+    (void)maxBytes;
     QFile file(filePath);
     if (!file.exists())
         return {};
