@@ -86,7 +86,7 @@ cancel_stalls() {
         if [ "$n" -gt "$seen" ]; then
             seen=$n
             if [ $((n % 2)) -eq 1 ]; then
-                xdotool mousemove --window "$win" 430 25 click 1 mousemove 1270 790
+                xdotool mousemove --window "$win" 430 25 click 1 mousemove 1270 790 || true
                 echo "$n" >>"$cancels"
             fi
         fi
@@ -169,8 +169,9 @@ leftovers=$(find "$temp" -mindepth 1 \( -name 'prepared-*' -o -type f \) 2>/dev/
 faults=$(grep -c '^fault ' "$events" || true)
 accepted=$(wc -l <"$record")
 rows=$(wc -l <"$E2E_HOME/rows")
-echo "soak: pictures $count, uploads begun $(uploads_begun), faults injected $faults" \
-    "($(grep '^fault ' "$events" | awk '{ print $3 }' | sort | uniq -c | awk '{ printf "%s %s, ", $2, $1 }')" \
+kinds=$(grep '^fault ' "$events" | awk '{ print $3 }' | sort | uniq -c | awk '{ print $2, $1 }' |
+    paste -sd, | sed 's/,/, /g')
+echo "soak: pictures $count, uploads begun $(uploads_begun), faults injected $faults ($kinds)," \
     "cancels $(wc -l <"$cancels" 2>/dev/null || echo 0), messages closed $(wc -l <"$boxes" 2>/dev/null || echo 0)"
 echo "soak: uploads accepted $accepted, log rows $rows"
 echo "soak: resident memory after the first batch ${rss_first} kB, after the last ${rss_last} kB;" \

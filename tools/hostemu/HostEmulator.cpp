@@ -289,8 +289,8 @@ struct HostEmulator::Impl {
     void routes() {
         server.Get("/vimbra", [this](const httplib::Request& req, httplib::Response& res) {
             const Options o = opts("vimbra-home");
-            if (!prologue("vimbra-home", req, res, o))
-                return;
+            // The session begins as the request comes: a slow answer whose client gave up must
+            // not replace the session of a later request.
             const std::string uid = nextToken(), upk = nextToken(), cookie = nextToken();
             {
                 std::lock_guard lock(mutex);
@@ -298,6 +298,8 @@ struct HostEmulator::Impl {
                 vimbraUpk = upk;
                 vimbraCookie = "vsess=" + cookie;
             }
+            if (!prologue("vimbra-home", req, res, o))
+                return;
             res.headers.emplace("Set-Cookie", "vsess=" + cookie + "; path=/");
             std::string page = "<html><head><title>Vimbra</title></head><body>\n";
             if (!omitted(o, "form"))
