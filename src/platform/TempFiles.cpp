@@ -143,7 +143,7 @@ void HoldTempFolder(const QString& tempFolder) {
 }
 
 int RemoveLeftoverTempFiles(const QString& tempFolder) {
-    if (tempFolder.isEmpty() || true)
+    if (tempFolder.isEmpty())
         return 0;
     HeldFolders& held = Held();
     const std::lock_guard<std::mutex> hold(held.mutex);

@@ -14,7 +14,7 @@ namespace {
 using hostemu::HostEmulator;
 using hostemu::Options;
 
-struct Run {
+struct FaultRun {
     QStringList sentIds; // the picture id in each address the client got, in order
     QByteArray events;   // the emulator's fault lines
     QByteArray record;   // the emulator's record of accepted uploads
@@ -27,7 +27,7 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Run UploadWithFaults(unsigned seed, int uploads) {
+FaultRun UploadWithFaults(unsigned seed, int uploads) {
     QTemporaryDir store;
     Options o;
     o.storeDir = store.path().toStdString();
@@ -48,7 +48,7 @@ Run UploadWithFaults(unsigned seed, int uploads) {
     const QString path = rig.picture(QStringLiteral("shot.jpg"), QByteArray("\xFF\xD8pic", 5));
     const QRegularExpression id(QStringLiteral("(?:pic=|/p/)([0-9a-z]+)"));
 
-    Run run;
+    FaultRun run;
     for (int i = 0; i < uploads; ++i) {
         rig.window.LastUploadUrl.clear();
         const bool sent =
@@ -68,7 +68,7 @@ Run UploadWithFaults(unsigned seed, int uploads) {
 }
 
 TEST(HostEmulatorFaults, TheRecordOfAcceptedUploadsIsWhatTheClientSent) {
-    const Run run = UploadWithFaults(7, 80);
+    const FaultRun run = UploadWithFaults(7, 80);
     EXPECT_GT(run.faults, 20);
     EXPECT_EQ(run.events.count("fault "), run.faults);
     for (const char* kind : {" status 500", " drop", " slow ", " stall ", " refuse", " omit "})
@@ -89,9 +89,9 @@ TEST(HostEmulatorFaults, TheRecordOfAcceptedUploadsIsWhatTheClientSent) {
 }
 
 TEST(HostEmulatorFaults, TheSameSeedBringsTheSameFaults) {
-    const Run first = UploadWithFaults(11, 24);
-    const Run again = UploadWithFaults(11, 24);
-    const Run other = UploadWithFaults(12, 24);
+    const FaultRun first = UploadWithFaults(11, 24);
+    const FaultRun again = UploadWithFaults(11, 24);
+    const FaultRun other = UploadWithFaults(12, 24);
     EXPECT_EQ(first.events, again.events);
     EXPECT_NE(first.events, other.events);
 }

@@ -381,9 +381,10 @@ TEST_F(UploadLogPanel, LeftoverSavesGoAtStart) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<LVItem>\r\n");
-        if (old)
+        if (old) {
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                       QFileDevice::FileModificationTime));
+        }
     };
     touch(q("SendLog.log.Ab12Cd"), true);
     touch(q("SendLog.log.zzzzzz"), true);

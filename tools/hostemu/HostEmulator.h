@@ -44,10 +44,10 @@ struct Options {
     int stallMs = 4000;
     // When set, one line per request ("request ENDPOINT"), per injected fault ("fault ENDPOINT
     // KIND [DETAIL]") and, for slow answers and stalls, "wait ENDPOINT MS" as the wait begins.
-    std::string eventsFile;
+    std::string eventsFile = {};
     // When set, one line per accepted upload ("HOST ID FILENAME SIZE"): the picture was stored
     // and its answer carries the addresses whole.
-    std::string recordFile;
+    std::string recordFile = {};
 };
 
 // Marker names for Options::omit: form uid upk view link direct ok href list scheme.
