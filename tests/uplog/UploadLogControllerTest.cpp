@@ -381,6 +381,7 @@ TEST_F(UploadLogPanel, LeftoverSavesGoAtStart) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<LVItem>\r\n");
+        ASSERT_TRUE(f.flush()); // a later flush would write the time anew
         if (old) {
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                       QFileDevice::FileModificationTime));
