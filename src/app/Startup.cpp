@@ -9,9 +9,11 @@
 #include "controls/AboutForm.h"
 #include "controls/Artwork.h"
 #include "platform/ContextMenus.h"
+#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/TempFiles.h"
 #include "settings/SettingsWindow.h"
 #include "storage/HostAddresses.h"
 
@@ -44,6 +46,10 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     const HostAddresses hosts = HostAddresses::Load(*platform.preferences);
     // A second instance runs fully, only without the upload log.
     const bool extraInstance = !platform.singleInstance->tryAcquire();
+    // What an earlier run left in the temporary folder (a crash, a kill) goes, unless some
+    // other process still works there.
+    if (!extraInstance)
+        RemoveLeftoverTempFiles(platform.paths->GetTempFolder());
 
     ProgramWindows w;
     w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance);

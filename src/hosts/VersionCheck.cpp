@@ -1,6 +1,6 @@
 #include "hosts/VersionCheck.h"
 
-#include "hosts/Scraping.h"
+#include "hosts/AnswerScraping.h"
 #include "net/HttpCli.h"
 #include "platform/Dialogs.h"
 #include "platform/ShellOpen.h"
@@ -17,21 +17,19 @@ void VersionCheck::CheckVersion() {
     QByteArray received;
     http_.setURL(endpoint_.toUtf8());
     const bool fetched = http_.Get(received);
-    const QStringList lines = fetched ? TextLines(ResponseText(received)) : QStringList();
-    if (!fetched || lines.size() != 2) {
+    const VersionAnswer answer = fetched ? ParseVersionAnswer(received) : VersionAnswer{};
+    if (answer.kind == VersionAnswer::Kind::Malformed) {
         dialogs_.showMessage(QStringLiteral("Error checking version"));
         ui_.setButton1Enabled(true);
         return;
     }
-    bool ok = false;
-    const long long newest = lines.at(1).toLongLong(&ok, 10);
-    if (!ok) {
+    if (answer.kind == VersionAnswer::Kind::NotANumber) {
         dialogs_.showMessage(
-            QStringLiteral("''%1'' is not a valid integer value").arg(lines.at(1)));
+            QStringLiteral("''%1'' is not a valid integer value").arg(answer.numberText));
         ui_.setButton1Enabled(true);
         return;
     }
-    if (newest <= kOwnVersion) {
+    if (answer.newest <= kOwnVersion) {
         ui_.setLabel3Text(QStringLiteral("No new version."));
     } else if (dialogs_.confirm(QStringLiteral("New version found! Download?"))) {
         shell_.openUrl(downloadPage_);

@@ -34,4 +34,17 @@ bool RemoveTempFile(const QString& filePath, const QString& tempFolder);
 // Removes a preparation folder when it is empty (a preparation that failed).
 void RemovePreparationFolder(const QString& folder);
 
+// Marks the temporary folder as in use by this process until it ends: every process that puts
+// files there holds it (a shared lock on the folder), so that a later start never takes its
+// files for leftovers. Waits while a clean-up runs. Done once per folder and process.
+void HoldTempFolder(const QString& tempFolder);
+
+// Removes what earlier runs left in the temporary folder (a crash, a kill): preparation folders
+// with the files in them, and pictures (.bmp, .png, .jpg, .jpeg, .gif) directly in the folder.
+// Only regular files owned by this user go; links, other files (the single-instance lock and
+// the hand-off socket may live here), other sub-folders and anything a link points to stay.
+// Nothing is removed while another process holds the folder (HoldTempFolder); afterwards this
+// process holds it. Returns how many files were removed.
+int RemoveLeftoverTempFiles(const QString& tempFolder);
+
 } // namespace vimbra

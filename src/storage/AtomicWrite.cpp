@@ -5,7 +5,11 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,13 +66,26 @@ private:
     bool renamed_ = false;
 };
 
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kUniqueLength = 6;
+
+// When this process started: a new file written since may belong to a save under way.
+const struct timespec kStart = [] {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}();
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 // Creates a new file "<target>.XXXXXX" beside the target, readable and writable as the umask
 // allows; -1 with errno set when that is not possible.
 int createBeside(const QByteArray& target, QByteArray& path) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = target + '.';
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kUniqueLength; ++i)
             path += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))];
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -155,6 +172,31 @@ FileResult WriteFileAtomically(const QString& filePath, const QByteArray& bytes,
         return FileResult::failure(QStringLiteral("Cannot flush the folder of %1 to the disk: %2")
                                        .arg(target, systemError(errno)));
     return {};
+}
+
+int RemoveLeftoverSaves(const QString& filePath) {
+    const QFileInfo info(filePath);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = QFile::encodeName(info.fileName()) + '.';
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.constData()), ::closedir);
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir.get());
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + kUniqueLength)
+            continue;
+        bool unique = true;
+        for (qsizetype i = prefix.size(); i < name.size(); ++i)
+            unique = unique && std::strchr(kLetters, name[i]) != nullptr && name[i] != '\0';
+        struct stat st {};
+        if (unique && ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && Before(st.st_mtim, kStart) &&
+            ::unlinkat(dirFd, name.constData(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace vimbra

@@ -31,4 +31,9 @@ struct DiskFlush {
 FileResult WriteFileAtomically(const QString& filePath, const QByteArray& bytes,
                                const DiskFlush& flush = DiskFlush::System());
 
+// Removes the new files that saves to `filePath` killed before their rename left beside it
+// ("<name>.XXXXXX"): regular files of this user, last written before this process started.
+// Links, folders and other names stay. Returns how many were removed.
+int RemoveLeftoverSaves(const QString& filePath);
+
 } // namespace vimbra

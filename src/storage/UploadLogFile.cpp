@@ -45,6 +45,12 @@ private:
     QStringList tags_;
 };
 
+QString TooLargeText(qint64 size, qint64 maxBytes) {
+    return QStringLiteral("The upload log is larger than %1 MB (%2 bytes) and is not read.")
+        .arg(maxBytes / (1024 * 1024))
+        .arg(size);
+}
+
 } // namespace
 
 QStringList UploadLogCaptions() {
@@ -92,13 +98,19 @@ FileResult SaveListViewXML(const ListViewTable& table, const QString& filePath,
     return WriteFileAtomically(filePath, ListViewXMLBytes(table), flush);
 }
 
-FileResult LoadListViewXML(ListViewTable& table, const QString& filePath) {
+FileResult LoadListViewXML(ListViewTable& table, const QString& filePath, qint64 maxBytes) {
     QFile file(filePath);
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
         return FileResult::failure(file.errorString());
+    // The size is checked on the open file before reading, and again on what was read.
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return FileResult::failure(TooLargeText(size, maxBytes));
     const QByteArray bytes = file.readAll();
+    if (bytes.size() > maxBytes)
+        return FileResult::failure(TooLargeText(bytes.size(), maxBytes));
     if (file.error() != QFileDevice::NoError)
         return FileResult::failure(file.errorString());
     table.rows = ParseListViewXML(bytes, table.captions);

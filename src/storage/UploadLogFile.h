@@ -31,8 +31,15 @@ std::vector<QStringList> ParseListViewXML(const QByteArray& bytes, const QString
 // a failed flush leaves either the old file or the new one, never a mix.
 FileResult SaveListViewXML(const ListViewTable& table, const QString& filePath,
                            const DiskFlush& flush = DiskFlush::System());
+// The largest upload log that is read: 32 MB. A row takes 150 to 300 bytes, so this is over
+// 100,000 uploads, years of heavy use; reading it whole costs a few hundred MB at most. A larger
+// file is damaged or not ours, and reading it could exhaust the memory.
+inline constexpr qint64 kUploadLogMaxBytes = qint64{32} * 1024 * 1024;
+
 // Replaces the rows of the table with the records of the file (captions stay). A missing file
-// leaves the table as it was and is not an error; an unreadable one is, and changes nothing.
-FileResult LoadListViewXML(ListViewTable& table, const QString& filePath);
+// leaves the table as it was and is not an error; an unreadable one, or one larger than
+// `maxBytes`, is, and changes nothing.
+FileResult LoadListViewXML(ListViewTable& table, const QString& filePath,
+                           qint64 maxBytes = kUploadLogMaxBytes);
 
 } // namespace vimbra

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -129,4 +130,29 @@ TEST_F(StartupFixture, AnExtraInstanceDoesNotListen) {
     ProgramWindows w = StartProgram(fp.platform);
     EXPECT_FALSE(fp.handOff->listening);
     EXPECT_EQ(w.handOff, nullptr);
+}
+
+// What a killed run left in the temporary folder goes when the full instance starts; an extra
+// instance leaves it, since the run that made it may still be going.
+TEST_F(StartupFixture, OnlyTheFullInstanceClearsLeftoverTemporaryFiles) {
+    const QString temp = home.filePath(QStringLiteral("tmp/"));
+    ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("prepared-Ab12Cd")));
+    fp.paths->temp = temp;
+    const QStringList leftovers = {temp + QStringLiteral("prepared-Ab12Cd/shot.png"),
+                                   temp + QStringLiteral("Window 2026-01-02.bmp")};
+    for (const QString& f : leftovers)
+        QFile(f).open(QIODevice::WriteOnly);
+
+    fp.singleInstance->otherInstanceRunning = true;
+    {
+        ProgramWindows extra = StartProgram(fp.platform);
+        for (const QString& f : leftovers)
+            EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    }
+    fp.singleInstance->otherInstanceRunning = false;
+    ProgramWindows full = StartProgram(fp.platform);
+    for (const QString& f : leftovers)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    EXPECT_FALSE(QDir(temp + QStringLiteral("prepared-Ab12Cd")).exists());
+    EXPECT_TRUE(QDir(temp).exists());
 }

@@ -41,12 +41,16 @@ start_xsession() {
     fail "window manager did not start"
 }
 
-# start_hostemu BIN_DIR: the host emulator on loopback, written into the program's preferences,
-# so that nothing the program does (the version check at start, uploads) leaves the machine.
+# start_hostemu BIN_DIR [OPTION...]: the host emulator on loopback, written into the program's
+# preferences, so that nothing the program does (the version check at start, uploads) leaves the
+# machine. Further options go to the emulator (faults, records).
 start_hostemu() {
     local conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
     local log="$E2E_HOME/hostemu.log"
-    "$1/vimbra-hostemu" --port 0 --store "$E2E_HOME/pictures" --write-config "$conf" >"$log" 2>&1 &
+    local bin="$1"
+    shift
+    "$bin/vimbra-hostemu" --port 0 --store "$E2E_HOME/pictures" --write-config "$conf" "$@" \
+        >"$log" 2>&1 &
     E2E_PIDS+=($!)
     for _ in $(seq 100); do
         grep -q '^written to' "$log" && return 0

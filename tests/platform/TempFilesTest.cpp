@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace vimbra;
 
 namespace {
@@ -118,6 +124,77 @@ TEST_F(TempFilesTest, RemovingTakesOurCopiesAndTheirFoldersOnly) {
     touch(shared + QStringLiteral("other"));
     EXPECT_TRUE(RemoveTempFile(shared + QStringLiteral("a.png"), temp()));
     EXPECT_TRUE(QFile::exists(shared + QStringLiteral("other")));
+}
+
+// What a killed run left in the temporary folder, beside what must stay: the lock and the
+// hand-off socket (in the fallback the lock's folder is the temporary folder), files that are no
+// pictures, sub-folders that are no preparation folders, links and whatever they point to.
+TEST_F(TempFilesTest, LeftoversGoWhenNoOtherProcessUsesTheFolder) {
+    const QString prepared = MakePreparationFolder(temp());
+    touch(prepared + QStringLiteral("shot.png"));
+    touch(prepared + QStringLiteral("shot.png.partAb12Cd"));
+    const QString empty = MakePreparationFolder(temp());
+    const QStringList gone = {temp() + QStringLiteral("Window 2024-01-01.bmp"),
+                              temp() + QStringLiteral("clip.PNG"), temp() + QStringLiteral("a.jpg"),
+                              temp() + QStringLiteral("b.jpeg"), temp() + QStringLiteral("c.gif")};
+    for (const QString& f : gone)
+        touch(f);
+    const QString outside = root.path() + QStringLiteral("/x/");
+    touch(outside + QStringLiteral("mine.png"));
+    QDir(outside).mkdir(QStringLiteral("prepared-Zz9999"));
+    touch(outside + QStringLiteral("prepared-Zz9999/mine.png"));
+    QFile::link(outside + QStringLiteral("prepared-Zz9999"),
+                temp() + QStringLiteral("prepared-Ln0000"));
+    QFile::link(outside + QStringLiteral("mine.png"), temp() + QStringLiteral("link.png"));
+    const QStringList kept = {
+        temp() + QStringLiteral("VimbraUploader.lock"), temp() + QStringLiteral("notes.txt"),
+        temp() + QStringLiteral("sub/keep.png"), outside + QStringLiteral("mine.png"),
+        outside + QStringLiteral("prepared-Zz9999/mine.png")};
+    for (const QString& f : kept)
+        touch(f);
+    // A socket named like a picture is not a picture.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray sockPath = QFile::encodeName(temp() + QStringLiteral("VimbraUploader.png"));
+    ASSERT_LT(sockPath.size(), qsizetype(sizeof address.sun_path));
+    std::copy(sockPath.begin(), sockPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    EXPECT_EQ(RemoveLeftoverTempFiles(temp()), 7);
+    EXPECT_FALSE(QDir(prepared).exists());
+    EXPECT_FALSE(QDir(empty).exists());
+    for (const QString& f : gone)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo(temp() + QStringLiteral("link.png")).isSymLink());
+    EXPECT_TRUE(QFileInfo(temp() + QStringLiteral("prepared-Ln0000")).isSymLink());
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(sockPath)));
+    ::close(sock);
+}
+
+// Another process that took the folder (GetTempFolder holds it for the process's life) may
+// still be preparing or sending: nothing is removed then.
+TEST_F(TempFilesTest, LeftoversStayWhileAnotherProcessHoldsTheFolder) {
+    const QString prepared = MakePreparationFolder(temp());
+    touch(prepared + QStringLiteral("shot.png"));
+    touch(temp() + QStringLiteral("raw.bmp"));
+
+    const int other = ::open(QFile::encodeName(temp()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    EXPECT_EQ(RemoveLeftoverTempFiles(temp()), 0);
+    EXPECT_TRUE(QFile::exists(prepared + QStringLiteral("shot.png")));
+    EXPECT_TRUE(QFile::exists(temp() + QStringLiteral("raw.bmp")));
+    ::close(other);
+
+    // This process holding it itself is no obstacle, and it still holds it afterwards.
+    HoldTempFolder(temp());
+    EXPECT_EQ(RemoveLeftoverTempFiles(temp()), 2);
+    const int late = ::open(QFile::encodeName(temp()).constData(), O_RDONLY | O_DIRECTORY);
+    EXPECT_NE(::flock(late, LOCK_EX | LOCK_NB), 0);
+    ::close(late);
 }
 
 } // namespace

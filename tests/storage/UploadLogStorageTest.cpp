@@ -482,4 +482,18 @@ TEST_F(UploadLogFileTest, UnreadableFileIsAnErrorAndChangesNothing) {
     EXPECT_EQ(loaded, threeRows());
 }
 
+TEST_F(UploadLogFileTest, ALogAboveTheCapIsRefusedUnread) {
+    ASSERT_TRUE(SaveListViewXML(threeRows(), path()));
+    const qint64 size = QFileInfo(path()).size();
+    ListViewTable loaded{UploadLogCaptions(), {}};
+    ASSERT_TRUE(LoadListViewXML(loaded, path(), size)); // at the cap
+    EXPECT_EQ(loaded.rows.size(), 3u);
+
+    ListViewTable refused{UploadLogCaptions(), {{q("kept")}}};
+    const FileResult result = LoadListViewXML(refused, path(), size - 1);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.error.contains(QString::number(size))) << result.error.toStdString();
+    EXPECT_EQ(refused.rows, (std::vector<QStringList>{{q("kept")}}));
+}
+
 } // namespace

@@ -357,4 +357,60 @@ TEST_F(UploadLogPanel, UnreadableLogIsNeverOverwritten) {
     EXPECT_EQ(fakes.dialogs->messages().size(), 1);
 }
 
+// A log as large as no use makes it (a damaged file, another program's) is not read into
+// memory, and this session leaves it alone.
+TEST_F(UploadLogPanel, ALogAboveTheCapIsRefusedAndNeverOverwritten) {
+    {
+        QFile f(logPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kUploadLogMaxBytes + 1)); // sparse: costs no disk
+    }
+    start();
+    EXPECT_FALSE(log->LoadLoggingLog());
+    ASSERT_EQ(fakes.dialogs->messages().size(), 1);
+    EXPECT_TRUE(fakes.dialogs->messages()[0].contains(q("larger than 32 MB")))
+        << fakes.dialogs->messages()[0].toStdString();
+    log->AddLog(q("http://h/1"), q("f"));
+    EXPECT_EQ(QFileInfo(logPath()).size(), kUploadLogMaxBytes + 1);
+}
+
+// A save killed before its rename leaves "SendLog.log.XXXXXX" beside the log; the full instance
+// removes such files of its own at start, and nothing else.
+TEST_F(UploadLogPanel, LeftoverSavesGoAtStart) {
+    const auto touch = [this](const QString& name, bool old) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<LVItem>\r\n");
+        ASSERT_TRUE(f.flush()); // a later flush would write the time anew
+        if (old) {
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                      QFileDevice::FileModificationTime));
+        }
+    };
+    touch(q("SendLog.log.Ab12Cd"), true);
+    touch(q("SendLog.log.zzzzzz"), true);
+    const QStringList kept = {q("SendLog.log.Ab12C"),  q("SendLog.log.Ab12Cde"),
+                              q("SendLog.log.Ab-2Cd"), q("SendLog.logXAb12Cd"),
+                              q("Other.log.Ab12Cd"),   q("SendLog.log.New123")};
+    for (const QString& name : kept)
+        touch(name, name != q("SendLog.log.New123")); // a save of this very run may be under way
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(q("Other.log.Ab12Cd")), dir.filePath(q("SendLog.log.Lnk123"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(q("SendLog.log.Dir123")));
+
+    start(true); // an extra instance leaves them
+    EXPECT_TRUE(log->LoadLoggingLog());
+    EXPECT_TRUE(QFile::exists(dir.filePath(q("SendLog.log.Ab12Cd"))));
+
+    start();
+    EXPECT_TRUE(log->LoadLoggingLog());
+    EXPECT_FALSE(QFile::exists(dir.filePath(q("SendLog.log.Ab12Cd"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(q("SendLog.log.zzzzzz"))));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(q("SendLog.log.Lnk123"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath(q("SendLog.log.Dir123"))).isDir());
+    EXPECT_TRUE(fakes.dialogs->shown.empty());
+}
+
 } // namespace

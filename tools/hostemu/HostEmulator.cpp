@@ -24,6 +24,38 @@ const std::vector<std::string>& endpointNames() {
     return names;
 }
 
+namespace {
+
+// The markers each endpoint's client cannot do without (see Options::faultRate).
+std::vector<std::string> VitalMarkers(const std::string& endpoint) {
+    if (endpoint == "vimbra-home")
+        return {"form", "uid", "upk"};
+    if (endpoint == "vimbra-upload")
+        return {"view", "link"};
+    if (endpoint == "vimbra-view")
+        return {"direct"};
+    if (endpoint == "korvel-upload")
+        return {"ok"};
+    return {};
+}
+
+bool IsUpload(const std::string& endpoint) {
+    return endpoint == "vimbra-upload" || endpoint == "korvel-upload";
+}
+
+bool IsHome(const std::string& endpoint) {
+    return endpoint == "vimbra-home" || endpoint == "korvel-home";
+}
+
+void AppendLine(const std::string& file, const std::string& line) {
+    if (file.empty())
+        return;
+    std::ofstream out(file, std::ios::app);
+    out << line << '\n';
+}
+
+} // namespace
+
 struct HostEmulator::Impl {
     httplib::Server server;
     std::thread thread;
@@ -31,6 +63,9 @@ struct HostEmulator::Impl {
     Options options;
     std::vector<SeenRequest> seen;
     std::vector<StoredUpload> stored;
+    std::vector<StoredUpload> acceptedUploads;
+    std::mt19937 faultRandom{1};
+    int faults = 0;
     std::string vimbraUid, vimbraUpk, vimbraCookie, korvelCookie;
     unsigned counter = 0;
     std::string vimbraBase, korvelBase; // what each host's pages point at
@@ -38,6 +73,66 @@ struct HostEmulator::Impl {
     Options opts() const {
         std::lock_guard lock(mutex);
         return options;
+    }
+
+    // The options for one request to the endpoint, with a random fault added to them.
+    Options opts(const std::string& endpoint) {
+        std::lock_guard lock(mutex);
+        Options o = options;
+        if (o.faultRate <= 0 || endpoint == "version" || endpoint.ends_with("-picture"))
+            return o;
+        std::uniform_real_distribution<double> chance(0, 1);
+        if (chance(faultRandom) >= o.faultRate)
+            return o;
+        const std::string host = endpoint.substr(0, endpoint.find('-'));
+        std::vector<std::string> kinds{"status", "drop", "slow"};
+        if (IsUpload(endpoint))
+            kinds.push_back("refuse");
+        if (IsHome(endpoint))
+            kinds.push_back("stall");
+        const std::vector<std::string> markers = VitalMarkers(endpoint);
+        if (!markers.empty())
+            kinds.push_back("omit");
+        const std::string kind =
+            kinds[std::uniform_int_distribution<std::size_t>(0, kinds.size() - 1)(faultRandom)];
+        std::string detail;
+        if (kind == "status") {
+            o.status[endpoint] = 500;
+            detail = "500";
+        } else if (kind == "drop") {
+            o.drop.insert(endpoint);
+        } else if (kind == "slow") {
+            const int ms =
+                std::uniform_int_distribution<int>(1, std::max(1, o.faultSlowMs))(faultRandom);
+            o.slowMs[endpoint] = ms;
+            detail = std::to_string(ms);
+        } else if (kind == "stall") {
+            o.slowMs[endpoint] = o.stallMs;
+            detail = std::to_string(o.stallMs);
+        } else if (kind == "refuse") {
+            o.refuse.insert(host);
+        } else {
+            detail = markers[std::uniform_int_distribution<std::size_t>(0, markers.size() -
+                                                                               1)(faultRandom)];
+            o.omit.insert(detail);
+        }
+        ++faults;
+        AppendLine(o.eventsFile,
+                   "fault " + endpoint + " " + kind + (detail.empty() ? "" : " " + detail));
+        return o;
+    }
+
+    // Keeps an upload whose answer carries its addresses whole.
+    void accept(const StoredUpload& up, const Options& o, const std::string& endpoint) {
+        if (o.drop.count(endpoint))
+            return;
+        for (const auto& marker : VitalMarkers(endpoint))
+            if (omitted(o, marker.c_str()))
+                return;
+        std::lock_guard lock(mutex);
+        acceptedUploads.push_back(up);
+        AppendLine(o.recordFile,
+                   up.host + " " + up.id + " " + up.fileName + " " + std::to_string(up.size));
     }
     std::string nextToken() {
         std::lock_guard lock(mutex);
@@ -59,8 +154,11 @@ struct HostEmulator::Impl {
     bool prologue(const std::string& endpoint, const httplib::Request& req, httplib::Response& res,
                   const Options& o) {
         record(endpoint, req);
-        if (auto it = o.slowMs.find(endpoint); it != o.slowMs.end())
+        AppendLine(o.eventsFile, "request " + endpoint);
+        if (auto it = o.slowMs.find(endpoint); it != o.slowMs.end()) {
+            AppendLine(o.eventsFile, "wait " + endpoint + " " + std::to_string(it->second));
             std::this_thread::sleep_for(std::chrono::milliseconds(it->second));
+        }
         for (int i = 0; i < (o.extraCookies.count(endpoint) ? o.extraCookies.at(endpoint) : 0); ++i)
             res.headers.emplace("Set-Cookie",
                                 "extra" + std::to_string(i) + "=" + endpoint + "; path=/");
@@ -190,9 +288,9 @@ struct HostEmulator::Impl {
 
     void routes() {
         server.Get("/vimbra", [this](const httplib::Request& req, httplib::Response& res) {
-            const Options o = opts();
-            if (!prologue("vimbra-home", req, res, o))
-                return;
+            const Options o = opts("vimbra-home");
+            // The session begins as the request comes: a slow answer whose client gave up must
+            // not replace the session of a later request.
             const std::string uid = nextToken(), upk = nextToken(), cookie = nextToken();
             {
                 std::lock_guard lock(mutex);
@@ -200,6 +298,8 @@ struct HostEmulator::Impl {
                 vimbraUpk = upk;
                 vimbraCookie = "vsess=" + cookie;
             }
+            if (!prologue("vimbra-home", req, res, o))
+                return;
             res.headers.emplace("Set-Cookie", "vsess=" + cookie + "; path=/");
             std::string page = "<html><head><title>Vimbra</title></head><body>\n";
             if (!omitted(o, "form"))
@@ -217,7 +317,7 @@ struct HostEmulator::Impl {
 
         server.Post("/vimbra/upload", [this](const httplib::Request& req, httplib::Response& res,
                                              const httplib::ContentReader& reader) {
-            const Options o = opts();
+            const Options o = opts("vimbra-upload");
             if (!prologue("vimbra-upload", req, res, o)) {
                 reader([](const httplib::MultipartFormData&) { return true; },
                        [](const char*, std::size_t) { return true; });
@@ -258,6 +358,7 @@ struct HostEmulator::Impl {
                     std::lock_guard lock(mutex);
                     stored.push_back(up);
                 }
+                accept(up, o, "vimbra-upload");
             }
             if (!omitted(o, "view"))
                 page += "<p>Use the link below to view your image.</p>\n";
@@ -269,7 +370,7 @@ struct HostEmulator::Impl {
         });
 
         server.Get("/vimbra/view.php", [this](const httplib::Request& req, httplib::Response& res) {
-            const Options o = opts();
+            const Options o = opts("vimbra-view");
             if (!prologue("vimbra-view", req, res, o))
                 return;
             const std::string id = req.get_param_value("pic");
@@ -287,7 +388,7 @@ struct HostEmulator::Impl {
                    });
 
         server.Get("/korvel", [this](const httplib::Request& req, httplib::Response& res) {
-            const Options o = opts();
+            const Options o = opts("korvel-home");
             // The session cookie comes with every answer of the home page, forced statuses
             // included: only the cookies of this page matter to the client.
             const std::string cookie = nextToken();
@@ -303,7 +404,7 @@ struct HostEmulator::Impl {
 
         server.Post("/korvel/upload/", [this](const httplib::Request& req, httplib::Response& res,
                                               const httplib::ContentReader& reader) {
-            const Options o = opts();
+            const Options o = opts("korvel-upload");
             if (!prologue("korvel-upload", req, res, o)) {
                 reader([](const httplib::MultipartFormData&) { return true; },
                        [](const char*, std::size_t) { return true; });
@@ -343,6 +444,7 @@ struct HostEmulator::Impl {
                     std::lock_guard lock(mutex);
                     stored.push_back(up);
                 }
+                accept(up, o, "korvel-upload");
                 if (!omitted(o, "ok"))
                     page += "<h1>Upload Successful</h1>\n";
                 if (!omitted(o, "href"))
@@ -383,6 +485,7 @@ HostEmulator::HostEmulator(Options options) : impl_(std::make_unique<Impl>()) {
     if (options.storeDir.empty())
         options.storeDir = (std::filesystem::temp_directory_path() / "vimbra-hostemu").string();
     std::filesystem::create_directories(options.storeDir);
+    impl_->faultRandom.seed(options.faultSeed);
     impl_->options = std::move(options);
     // An idle kept-alive connection must not hold up stop() for long.
     impl_->server.set_keep_alive_timeout(1);
@@ -444,6 +547,16 @@ std::vector<SeenRequest> HostEmulator::requests() const {
 std::vector<StoredUpload> HostEmulator::uploads() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->stored;
+}
+
+std::vector<StoredUpload> HostEmulator::accepted() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->acceptedUploads;
+}
+
+int HostEmulator::faultsInjected() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->faults;
 }
 
 void HostEmulator::setOptions(const Options& options) {

@@ -31,6 +31,23 @@ struct Options {
     // Each host under a name of its own that resolves to loopback (vimbra.localhost,
     // korvel.localhost, makerworks.localhost) instead of 127.0.0.1; fixed at start().
     bool namedHosts = false;
+
+    // Random faults: each request to a host endpoint (not the pictures, not the version) gets a
+    // fault with this probability (0, the default, never). The fault is drawn from those that
+    // make sense for the endpoint: status 500; a refused upload; the answer broken off mid-body;
+    // a slow answer (faultSlowMs, random up to that); a stall (stallMs, home pages only, long
+    // enough to cancel in); a missing marker the client cannot do without. The same seed and
+    // the same requests give the same faults.
+    double faultRate = 0;
+    unsigned faultSeed = 1;
+    int faultSlowMs = 1500;
+    int stallMs = 4000;
+    // When set, one line per request ("request ENDPOINT"), per injected fault ("fault ENDPOINT
+    // KIND [DETAIL]") and, for slow answers and stalls, "wait ENDPOINT MS" as the wait begins.
+    std::string eventsFile = {};
+    // When set, one line per accepted upload ("HOST ID FILENAME SIZE"): the picture was stored
+    // and its answer carries the addresses whole.
+    std::string recordFile = {};
 };
 
 // Marker names for Options::omit: form uid upk view link direct ok href list scheme.
@@ -75,6 +92,10 @@ public:
 
     std::vector<SeenRequest> requests() const;
     std::vector<StoredUpload> uploads() const;
+    // The uploads whose answer carried their addresses whole, in order (see Options::recordFile).
+    std::vector<StoredUpload> accepted() const;
+    // How many faults were injected at random.
+    int faultsInjected() const;
     // The options can be changed between requests (tests).
     void setOptions(const Options& options);
 

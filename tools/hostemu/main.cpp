@@ -30,6 +30,17 @@ const char kUsage[] =
     "  --redirects ENDPOINT=N  send N redirects (each setting a cookie) before a GET answer\n"
     "  --cookies ENDPOINT=N    add N extra Set-Cookie headers to ENDPOINT's answer\n"
     "  --version-answer TEXT   the version endpoint's answer (\\n for a line break)\n"
+    "  --faults RATE           inject a fault at random into this share (0 to 1) of the\n"
+    "                          requests to the hosts: status 500, a refused upload, an answer\n"
+    "                          broken off, a slow answer, a stall of a home page, a missing\n"
+    "                          marker (off by default)\n"
+    "  --seed N                the random faults' seed (the same seed, the same faults)\n"
+    "  --fault-slow MS         a slow answer waits up to MS milliseconds (default 1500)\n"
+    "  --stall MS              a stalled home page waits MS milliseconds (default 4000)\n"
+    "  --events FILE           append a line to FILE per request, per fault injected and per\n"
+    "                          wait begun\n"
+    "  --record FILE           append a line to FILE per accepted upload:\n"
+    "                          HOST ID FILENAME SIZE (the ID is in the picture's addresses)\n"
     "Endpoints: vimbra-home vimbra-upload vimbra-view vimbra-picture korvel-home\n"
     "           korvel-upload korvel-picture version\n"
     "Stops on SIGTERM or SIGINT.\n";
@@ -111,6 +122,33 @@ int main(int argc, char** argv) {
             if (!Known(vimbra::hostemu::endpointNames(), e))
                 Usage("unknown endpoint " + e);
             options.drop.insert(e);
+        } else if (a == "--faults") {
+            try {
+                options.faultRate = std::stod(next());
+            } catch (const std::exception&) {
+                Usage("bad fault rate");
+            }
+            if (!(options.faultRate >= 0 && options.faultRate <= 1))
+                Usage("the fault rate is a share from 0 to 1");
+        } else if (a == "--seed" || a == "--fault-slow" || a == "--stall") {
+            int value = 0;
+            try {
+                value = std::stoi(next());
+            } catch (const std::exception&) {
+                Usage("not a number after " + a);
+            }
+            if (value < 0)
+                Usage("a negative number after " + a);
+            if (a == "--seed")
+                options.faultSeed = static_cast<unsigned>(value);
+            else if (a == "--fault-slow")
+                options.faultSlowMs = value;
+            else
+                options.stallMs = value;
+        } else if (a == "--events") {
+            options.eventsFile = next();
+        } else if (a == "--record") {
+            options.recordFile = next();
         } else if (a == "--version-answer") {
             std::string text = next(), out;
             for (std::size_t k = 0; k < text.size(); ++k) {

@@ -101,6 +101,9 @@ bool UploadLogController::LoadLoggingLog() {
         return true;
     ListViewTable table = LogListTable(listView1_);
     const QString path = LogFilePath();
+    // Only the full instance writes the log: new files beside it that a killed save left are
+    // its own.
+    RemoveLeftoverSaves(path);
     if (!QFile::exists(path))
         return true;
     const FileResult result = LoadListViewXML(table, path);

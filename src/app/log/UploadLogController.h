@@ -37,8 +37,10 @@ public:
     // Appends a row for a finished upload (now, the uploaded file, an empty comment, the address)
     // and saves the log.
     void AddLog(const QString& address, const QString& logSourceName);
-    // Reads the log file into the list once at start. False when an existing file could not be
-    // read: the user is told, the file is left alone and this session does not overwrite it.
+    // Reads the log file into the list once at start, after removing what killed saves left
+    // beside it. False when an existing file could not be read or is larger than
+    // kUploadLogMaxBytes: the user is told, the file is left alone and this session does not
+    // overwrite it.
     bool LoadLoggingLog();
     // Writes the list to the log file, replacing it. False (and the user told) when that failed.
     // Nothing is written in an extra instance, when the folder is missing, or after a failed load.

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPaths.h"
 
 #include "platform/PathText.h"
+#include "platform/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,9 @@ QString LinuxPaths::GetTempFolder() const {
             QDir::tempPath() + QStringLiteral("/vimbra-uploader-") + QString::number(::geteuid());
     if (!EnsurePrivateFolder(folder))
         return {};
+    // Whoever asks for the folder may put files there: a later start must not take them for
+    // leftovers while this process lives.
+    HoldTempFolder(folder);
     return EnsureTrailingBackslash(folder);
 }
 

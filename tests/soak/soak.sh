@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The whole program under load and faults: the real program under Xvfb against the host
+# emulator, which injects faults at random, fed with COUNT pictures (BMP, PNG, JPEG, GIF; the
+# large ones are re-encoded) in batches through vimbra-send, each batch handed over while the
+# previous one is still uploading, both hosts in turn. Uploads held up by a stalled home page
+# are cancelled with the Cancel button; failure messages are closed as they come.
+# At the end: the program runs and answers a show request; the upload log holds exactly one row
+# per upload the emulator accepted, in order, and loads back; no prepared file is left; the
+# resident memory after the last batch is within 10 MB of that after the first; the number of
+# open file descriptors did not grow. Prints the figures.
+# Usage: soak.sh BIN_DIR COUNT [SEED]
+source "$(dirname "$0")/../e2e/xsession.sh"
+bin="$1"
+count="$2"
+seed="${3:-1}"
+batch=25
+[ "$count" -ge "$batch" ] || fail "COUNT must be at least $batch"
+started_at=$SECONDS
+
+start_xsession
+events="$E2E_HOME/events"
+record="$E2E_HOME/record"
+: >"$events"
+: >"$record"
+# A stall (4 s) is long enough to cancel in on a loaded machine, a slow answer stays well under
+# the client's time limits.
+start_hostemu "$bin" --faults 0.08 --seed "$seed" --events "$events" --record "$record" \
+    --fault-slow 1500 --stall 4000
+conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
+# Pictures from 200 KB up are re-encoded (PNG, or JPEG 85 when that is still too large).
+cat >>"$conf" <<'INI'
+[General]
+ComboBox1_ItemIndex=0
+OptCheckNewVersion_Checked=false
+OptCloseApp_Checked=false
+OptCopyToClipboard_Checked=false
+OptLaunchInBrowser_Checked=false
+OptEnableLogging_Checked=true
+directlink_Checked=false
+SizeOriginal_Checked=true
+QPNG_Checked=true
+QLower_Checked=true
+QSize_Text=200
+INI
+log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
+temp="$XDG_RUNTIME_DIR/vimbra-uploader"
+
+base="$E2E_HOME/base"
+pics="$E2E_HOME/pictures to send"
+mkdir -p "$base" "$pics"
+"$bin/soak_tool" pictures "$base" || fail "could not make the pictures"
+kinds=(small.png large.jpg small.bmp small.gif large.png small.jpg large.bmp)
+files=()
+for i in $(seq "$count"); do
+    kind=${kinds[$((i % ${#kinds[@]}))]}
+    file="$pics/$(printf %05d "$i") $kind"
+    ln "$base/$kind" "$file"
+    files+=("$file")
+done
+
+"$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
+program=$!
+E2E_PIDS+=($program)
+win=$(wait_window 'Uploader' "$program") || fail "no main window"
+
+# Closes every window of the program but the main window: the failure messages, which wait
+# for the user while the next upload waits for them.
+boxes="$E2E_HOME/boxes"
+close_boxes() {
+    local w
+    while kill -0 "$program" 2>/dev/null; do
+        for w in $(xdotool search --onlyvisible --pid "$program" --name '.' 2>/dev/null); do
+            [ "$w" = "$win" ] && continue
+            wmctrl -i -c "$w" 2>/dev/null && echo "$w" >>"$boxes"
+        done
+        sleep 0.2
+    done
+}
+# Cancels every other upload whose home page stalls, with the Cancel button (388, 0, 98 x 50;
+# its left part, away from the menu arrow).
+cancels="$E2E_HOME/cancels"
+cancel_stalls() {
+    local seen=0 n
+    while kill -0 "$program" 2>/dev/null; do
+        n=$(grep -c '^wait [a-z]*-home 4000$' "$events" || true)
+        if [ "$n" -gt "$seen" ]; then
+            seen=$n
+            if [ $((n % 2)) -eq 1 ]; then
+                xdotool mousemove --window "$win" 430 25 click 1 mousemove 1270 790 || true
+                echo "$n" >>"$cancels"
+            fi
+        fi
+        sleep 0.1
+    done
+}
+close_boxes &
+E2E_PIDS+=($!)
+cancel_stalls &
+E2E_PIDS+=($!)
+
+# Every upload begins with the GET of its host's home page, so these count the uploads begun.
+uploads_begun() { grep -c '^request [a-z]*-home$' "$events" || true; }
+at_least_begun() { [ "$(uploads_begun)" -ge "$1" ]; }
+# Quiet: nothing reached the emulator for 7 seconds (longer than a stall and a slow answer).
+wait_quiet() {
+    local size last=-1 still=0
+    for _ in $(seq 600); do
+        size=$(stat -c %s "$events")
+        if [ "$size" = "$last" ]; then
+            still=$((still + 1))
+            [ "$still" -ge 7 ] && return 0
+        else
+            still=0
+            last=$size
+        fi
+        sleep 1
+    done
+    return 1
+}
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$program/status"; }
+fd_count() { ls "/proc/$program/fd" | wc -l; }
+send_batch() {
+    local from=$1 keyword
+    keyword=$([ $(((from / batch) % 2)) -eq 0 ] && echo vimbra || echo korvel)
+    "$bin/vimbra-send" "${files[@]:$from:$batch}" "$keyword" >>"$E2E_HOME/send.log" 2>&1 ||
+        fail "vimbra-send failed at picture $from: $(tail -n 5 "$E2E_HOME/send.log")"
+}
+
+# The first batch alone, for the figures after it.
+send_batch 0
+sent=$batch
+wait_until at_least_begun "$sent" || true
+wait_quiet || fail "the first batch did not settle"
+at_least_begun "$sent" || fail "only $(uploads_begun) of $sent uploads began"
+rss_first=$(rss_kb)
+fds_first=$(fd_count)
+
+# The rest, each batch handed over while half of the one before is still waiting.
+while [ "$sent" -lt "$count" ]; do
+    timeout 900 bash -c "until [ \$(grep -c '^request [a-z]*-home\$' '$events') -ge $((sent - batch / 2)) ]; do sleep 0.2; done" ||
+        fail "uploads stopped at $(uploads_begun) of $sent sent"
+    kill -0 "$program" 2>/dev/null || fail "the program ended after $(uploads_begun) uploads"
+    send_batch "$sent"
+    sent=$((sent + batch))
+    [ "$sent" -gt "$count" ] && sent=$count
+done
+timeout 1200 bash -c "until [ \$(grep -c '^request [a-z]*-home\$' '$events') -ge $count ]; do sleep 0.5; done" ||
+    fail "only $(uploads_begun) of $count uploads began"
+wait_quiet || fail "the uploads did not settle"
+rss_last=$(rss_kb)
+fds_last=$(fd_count)
+
+# The program runs and answers a show request.
+kill -0 "$program" 2>/dev/null || fail "the program ended"
+timeout 20 "$bin/vimbra-send" >"$E2E_HOME/show.log" 2>&1 ||
+    fail "the program did not answer a show request: $(cat "$E2E_HOME/show.log")"
+
+# One log row per accepted upload, in order; the log loads back as the program loads it.
+"$bin/soak_tool" logrows "$log" >"$E2E_HOME/rows" || fail "the upload log does not load back"
+sed -E 's/.*(pic=|\/p\/)([0-9a-z]+).*/\2/' "$E2E_HOME/rows" >"$E2E_HOME/row-ids"
+awk '{ print $2 }' "$record" >"$E2E_HOME/accepted-ids"
+diff "$E2E_HOME/accepted-ids" "$E2E_HOME/row-ids" >"$E2E_HOME/ids.diff" ||
+    fail "log rows and accepted uploads differ: $(head -n 20 "$E2E_HOME/ids.diff")"
+
+# No prepared file, no capture left in the temporary folder.
+leftovers=$(find "$temp" -mindepth 1 \( -name 'prepared-*' -o -type f \) 2>/dev/null | head -n 5)
+[ -z "$leftovers" ] || fail "left in the temporary folder: $leftovers"
+
+faults=$(grep -c '^fault ' "$events" || true)
+accepted=$(wc -l <"$record")
+rows=$(wc -l <"$E2E_HOME/rows")
+kinds=$(grep '^fault ' "$events" | awk '{ print $3 }' | sort | uniq -c | awk '{ print $2, $1 }' |
+    paste -sd, | sed 's/,/, /g')
+echo "soak: pictures $count, uploads begun $(uploads_begun), faults injected $faults ($kinds)," \
+    "cancels $(wc -l <"$cancels" 2>/dev/null || echo 0), messages closed $(wc -l <"$boxes" 2>/dev/null || echo 0)"
+echo "soak: uploads accepted $accepted, log rows $rows"
+echo "soak: resident memory after the first batch ${rss_first} kB, after the last ${rss_last} kB;" \
+    "file descriptors $fds_first, then $fds_last; wall time $((SECONDS - started_at)) s"
+[ $((rss_last - rss_first)) -le 10240 ] ||
+    fail "resident memory grew by $((rss_last - rss_first)) kB"
+[ "$fds_last" -le $((fds_first + 4)) ] || fail "file descriptors grew from $fds_first to $fds_last"
+[ "$accepted" -gt 0 ] || fail "no upload was accepted"
+echo "soak: ok"
