@@ -8,14 +8,7 @@
 namespace vimbra {
 namespace {
 
-constexpr int kBand = 16;
-
-void CopyPixel(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
-    if (bytes == 1)
-        *to = *from;
-    else
-        std::memcpy(to, from, 3);
-}
+constexpr int kBand = 64;
 
 void Mirror(std::uint8_t* row, int width, std::size_t bytes) {
     for (int a = 0, b = width - 1; a < b; ++a, --b)
@@ -67,18 +60,27 @@ void OrientedRows::fillBand(int first) {
     const int rows = std::min(kBand, layout_.height - first);
     const std::size_t rowBytes = layout_.rowBytes();
     band_.resize(rowBytes * kBand);
-    const int storedWidth = stored_.width();
     const int storedHeight = stored_.height();
     const bool columnsForward = orientation_ == 5 || orientation_ == 6;
     const bool rowsForward = orientation_ == 5 || orientation_ == 8;
     const std::size_t bytes = pixelBytes_;
+    // The run of the stored row that this band takes, first pixel of the band's first row.
+    const int firstColumn = columnsForward ? first : stored_.width() - 1 - first;
+    const std::ptrdiff_t step =
+        columnsForward ? static_cast<std::ptrdiff_t>(bytes) : -static_cast<std::ptrdiff_t>(bytes);
     for (int x = 0; x < layout_.width; ++x) {
-        const std::uint8_t* from = stored_.row(rowsForward ? x : storedHeight - 1 - x);
+        const std::uint8_t* from = stored_.row(rowsForward ? x : storedHeight - 1 - x) +
+                                   bytes * static_cast<std::size_t>(firstColumn);
         std::uint8_t* to = band_.data() + bytes * static_cast<std::size_t>(x);
-        for (int k = 0; k < rows; ++k) {
-            const int column = columnsForward ? first + k : storedWidth - 1 - (first + k);
-            CopyPixel(to + rowBytes * static_cast<std::size_t>(k),
-                      from + bytes * static_cast<std::size_t>(column), bytes);
+        if (bytes == 3) {
+            for (int k = 0; k < rows; ++k, from += step, to += rowBytes) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+            }
+        } else {
+            for (int k = 0; k < rows; ++k, from += step, to += rowBytes)
+                *to = *from;
         }
     }
     bandFirst_ = first;

@@ -150,10 +150,10 @@ TEST(OrientedRows, TurningAfterResamplingMatchesTurningBefore) {
         EXPECT_LE(worst, 1);
     }
     // Bands of turned rows end where the picture does (height not a multiple of the band).
-    const Bitmap tall = Orient(PhotoBitmap(37, 5), 6);
+    const Bitmap tall = Orient(PhotoBitmap(150, 5), 6);
     EXPECT_EQ(tall.width(), 5);
-    EXPECT_EQ(tall.height(), 37);
-    EXPECT_EQ(Orient(tall, 8).pixels, PhotoBitmap(37, 5).pixels);
+    EXPECT_EQ(tall.height(), 150);
+    EXPECT_EQ(Orient(tall, 8).pixels, PhotoBitmap(150, 5).pixels);
 }
 
 TEST(OpenJpeg, TellsTheOrientationAndPicksTheDctScaleForTheTurnedSize) {
