@@ -1,9 +1,11 @@
 #pragma once
 // Shared body of the decoder fuzz targets: open the bytes with one decoder, read every row, and
-// shrink small pictures with the resampler. Refusals (ImageError) are the expected outcome for
-// most inputs; anything else (a crash, a sanitizer report, a leak) is a finding.
+// shrink small pictures with the resampler and turn them as their metadata says. Refusals
+// (ImageError) are the expected outcome for most inputs; anything else (a crash, a sanitizer
+// report, a leak) is a finding.
 #include "imaging/ByteReader.h"
 #include "imaging/ImageError.h"
+#include "imaging/Orientation.h"
 #include "imaging/RowSource.h"
 #include "imaging/SmoothFit.h"
 
@@ -28,9 +30,10 @@ int DecodeAll(const std::uint8_t* data, std::size_t size, const char* name, Open
             return 0;
         if (layout.width * layout.height <= 1 << 16) {
             MitchellResampler shrink(*source, 1 + layout.width / 3, 1 + layout.height / 2);
-            std::vector<std::uint8_t> row(shrink.layout().rowBytes());
-            for (int y = 0; y < shrink.layout().height; ++y)
-                shrink.readRow(row.data());
+            OrientedRows upright(shrink, source->metadata().orientation);
+            std::vector<std::uint8_t> row(upright.layout().rowBytes());
+            for (int y = 0; y < upright.layout().height; ++y)
+                upright.readRow(row.data());
         } else {
             std::vector<std::uint8_t> row(layout.rowBytes());
             for (int y = 0; y < layout.height; ++y)

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return vimbra::OpenJpeg(r, [reduce](int w, int h) {
             if (std::int64_t{w} * h > vimbra::fuzz::kDecodePixels)
                 throw vimbra::ImageError("beyond the fuzzing cap");
-            return reduce ? w / 3 : 0;
+            return reduce ? vimbra::FitSize{w / 3, h / 3} : vimbra::FitSize{};
         });
     });
 }

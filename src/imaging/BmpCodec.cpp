@@ -1,6 +1,7 @@
 #include "imaging/BmpCodec.h"
 
 #include "imaging/FileOutput.h"
+#include "imaging/Flatten.h"
 #include "imaging/ImageError.h"
 
 #include <array>
@@ -60,6 +61,8 @@ private:
         throw DecodeError(reader_.name() + ": not a valid BMP picture (" + why + ")");
     }
     void parse();
+    void takeAlphaMask(std::uint32_t mask, std::uint32_t colourBits);
+    bool anyAlpha() const;
 
     const ByteReader& reader_;
     PixelLayout layout_;
@@ -68,6 +71,7 @@ private:
     std::uint64_t dataOffset_ = 0;
     std::size_t stride_ = 0;
     std::array<Channel, 3> channels_{}; // red, green, blue
+    Channel alpha_;                     // mask 0: opaque
     std::vector<std::uint8_t> raw_;
     int next_ = 0;
 };
@@ -146,9 +150,16 @@ void BmpSource::parse() {
                 fail("a bit mask is not contiguous");
             channels_[c] = Channel{m, shift, bits};
         }
+        // The alpha mask follows the colour masks in the headers of 56 bytes and more.
+        if (infoSize >= 56) {
+            const std::uint32_t a = U32(info + 52);
+            takeAlphaMask(a <= limit ? a : 0, seen);
+        }
     } else if (compression == kBiRgb) {
         if (depth_ == 16)
             channels_ = {Channel{0x7C00, 10, 5}, Channel{0x03E0, 5, 5}, Channel{0x001F, 0, 5}};
+        if (depth_ == 32)
+            takeAlphaMask(0xFF000000u, 0x00FFFFFFu);
     } else {
         fail("unsupported compression " + std::to_string(compression));
     }
@@ -181,6 +192,39 @@ void BmpSource::parse() {
     if (dataEnd > fileSize)
         fail("the pixel data lies outside the file");
     raw_.resize(stride_);
+    if (alpha_.mask != 0 && !anyAlpha())
+        alpha_ = Channel{};
+}
+
+// An alpha mask that overlaps the colours or is not one run of bits is no alpha channel: such a
+// picture is read as it always was, opaque.
+void BmpSource::takeAlphaMask(std::uint32_t mask, std::uint32_t colourBits) {
+    if (mask == 0 || (mask & colourBits) != 0)
+        return;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    if ((mask >> shift) != (bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1)))
+        return;
+    alpha_ = Channel{mask, shift, bits};
+}
+
+// Whether any pixel has a non-zero alpha; reads the pixel data up to the first that has.
+bool BmpSource::anyAlpha() const {
+    std::vector<std::uint8_t> row(stride_);
+    const std::size_t pixelBytes = static_cast<std::size_t>(depth_) / 8;
+    for (int y = 0; y < layout_.height; ++y) {
+        const std::uint64_t at =
+            dataOffset_ + std::uint64_t{stride_} * static_cast<std::uint64_t>(y);
+        if (reader_.readAt(at, row.data(), stride_) != stride_)
+            fail("the pixel data is cut short");
+        for (int x = 0; x < layout_.width; ++x) {
+            const std::uint8_t* p = row.data() + pixelBytes * static_cast<std::size_t>(x);
+            const std::uint32_t v = pixelBytes == 4 ? U32(p) : U16(p);
+            if ((v & alpha_.mask) != 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 void BmpSource::readRow(std::uint8_t* out) {
@@ -217,6 +261,12 @@ void BmpSource::readRow(std::uint8_t* out) {
             out[3 * x + 1] = channels_[1].extract(v);
             out[3 * x + 2] = channels_[2].extract(v);
         }
+        if (alpha_.mask != 0)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t a = alpha_.extract(U16(p + 2 * x));
+                for (int c = 0; c < 3; ++c)
+                    out[3 * x + c] = OverWhite(out[3 * x + c], a);
+            }
         break;
     case 24:
         for (int x = 0; x < w; ++x) {
@@ -240,6 +290,12 @@ void BmpSource::readRow(std::uint8_t* out) {
                 out[3 * x + 2] = channels_[2].extract(v);
             }
         }
+        if (alpha_.mask != 0)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t a = alpha_.extract(U32(p + 4 * x));
+                for (int c = 0; c < 3; ++c)
+                    out[3 * x + c] = OverWhite(out[3 * x + c], a);
+            }
         break;
     default:
         fail("impossible bit depth");

@@ -12,6 +12,10 @@ namespace vimbra {
 // Every header field is checked against the file before anything is allocated; a lying header
 // gives a DecodeError naming the file. (Written here rather than taken from a library: the
 // format is small and we want those checks under our control.)
+// A 32-bit picture's fourth byte (BI_RGB), or the alpha mask of a 16- or 32-bit BI_BITFIELDS
+// picture whose header has one, is taken as alpha and put onto white (Flatten.h), unless every
+// pixel's alpha is zero: most 32-bit BMPs (screenshots among them) leave that byte unused, and
+// those are opaque.
 // The reader keeps `reader` and reads rows from it on demand.
 std::unique_ptr<RowSource> OpenBmp(const ByteReader& reader);
 

@@ -1,7 +1,10 @@
 #include "imaging/JpegCodec.h"
 
+#include "imaging/ExifOrientation.h"
 #include "imaging/ImageError.h"
+#include "imaging/Orientation.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +144,10 @@ bool GuardedCreate(DecodeState* st) {
 bool GuardedReadHeader(DecodeState* st, HeaderInfo* out) {
     if (setjmp(st->err.jump))
         return false;
+    // EXIF (APP1) and ICC profile (APP2) markers are kept for metadata(); each is at most 64 KB
+    // and all of them together no larger than the file.
+    jpeg_save_markers(&st->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&st->cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&st->cinfo, TRUE);
     out->width = st->cinfo.image_width;
     out->height = st->cinfo.image_height;
@@ -174,7 +181,7 @@ bool GuardedReadRow(DecodeState* st, JSAMPROW row) {
 
 class JpegSource final : public RowSource {
 public:
-    JpegSource(const ByteReader& reader, const JpegScaleHint& minWidthFor)
+    JpegSource(const ByteReader& reader, const JpegScaleHint& shrinkTo)
         : reader_(reader), in_(reader) {
         InitErrors(st_.err);
         st_.cinfo.err = &st_.err.pub;
@@ -197,13 +204,8 @@ public:
             fail();
         CheckPictureSize(head.width, head.height, reader_.name());
         cmyk_ = head.colorSpace == JCS_CMYK || head.colorSpace == JCS_YCCK;
-        const int minWidth =
-            minWidthFor ? minWidthFor(static_cast<int>(head.width), static_cast<int>(head.height))
-                        : 0;
-        unsigned denom = 1;
-        if (minWidth > 0)
-            while (denom < 8 && head.width / (denom * 2) >= static_cast<unsigned>(minWidth))
-                denom *= 2;
+        readMarkers();
+        const unsigned denom = scaleDenominator(head, shrinkTo);
         unsigned w = 0, h = 0;
         if (!GuardedStart(&st_, denom, cmyk_, &w, &h))
             fail();
@@ -217,6 +219,7 @@ public:
     JpegSource& operator=(const JpegSource&) = delete;
 
     const PixelLayout& layout() const override { return layout_; }
+    const PictureMetadata& metadata() const override { return metadata_; }
 
     void readRow(std::uint8_t* out) override {
         if (next_ >= layout_.height)
@@ -244,6 +247,46 @@ private:
         throw DecodeError(reader_.name() + ": not a valid JPEG picture (" + st_.err.message + ")");
     }
 
+    // The markers libjpeg kept while reading the header (they live until it is destroyed).
+    void readMarkers() {
+        bool exifSeen = false;
+        std::vector<std::span<const std::uint8_t>> app2;
+        for (jpeg_saved_marker_ptr m = st_.cinfo.marker_list; m != nullptr; m = m->next) {
+            const std::span<const std::uint8_t> data(m->data, m->data_length);
+            if (m->marker == JPEG_APP0 + 2) {
+                app2.push_back(data);
+            } else if (m->marker == JPEG_APP0 + 1 && !exifSeen && data.size() >= 6 &&
+                       std::memcmp(data.data(), "Exif\0\0", 6) == 0) {
+                exifSeen = true;
+                metadata_.orientation = ExifOrientation(data.data(), data.size());
+            }
+        }
+        metadata_.iccProfile = JoinJpegIccMarkers(app2);
+    }
+
+    // The reduced DCT scale for the size the caller shrinks to: both stored sides must keep at
+    // least the matching target side.
+    unsigned scaleDenominator(const HeaderInfo& head, const JpegScaleHint& shrinkTo) const {
+        if (!shrinkTo)
+            return 1;
+        const bool swap = SwapsSides(metadata_.orientation);
+        const int fullWidth = static_cast<int>(head.width);
+        const int fullHeight = static_cast<int>(head.height);
+        const FitSize shown =
+            swap ? shrinkTo(fullHeight, fullWidth) : shrinkTo(fullWidth, fullHeight);
+        if (shown.width <= 0)
+            return 1;
+        const auto wantWidth =
+            static_cast<unsigned>(std::max(swap ? shown.height : shown.width, 1));
+        const auto wantHeight =
+            static_cast<unsigned>(std::max(swap ? shown.width : shown.height, 1));
+        unsigned denom = 1;
+        while (denom < 8 && head.width / (denom * 2) >= wantWidth &&
+               head.height / (denom * 2) >= wantHeight)
+            denom *= 2;
+        return denom;
+    }
+
     const ByteReader& reader_;
     SequentialReader in_;
     DecodeState st_;
@@ -251,13 +294,14 @@ private:
     std::vector<JOCTET> buffer_;
     std::vector<std::uint8_t> cmykRow_;
     PixelLayout layout_;
+    PictureMetadata metadata_;
     int next_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<RowSource> OpenJpeg(const ByteReader& reader, const JpegScaleHint& minWidthFor) {
-    return std::make_unique<JpegSource>(reader, minWidthFor);
+std::unique_ptr<RowSource> OpenJpeg(const ByteReader& reader, const JpegScaleHint& shrinkTo) {
+    return std::make_unique<JpegSource>(reader, shrinkTo);
 }
 
 // ---- writing -----------------------------------------------------------------------------------
@@ -337,6 +381,15 @@ bool GuardedStartCompress(JpegWriter::State* st, int width, int height, int qual
     return true;
 }
 
+bool GuardedWriteMarkers(JpegWriter::State* st,
+                         const std::vector<std::vector<std::uint8_t>>* markers) {
+    if (setjmp(st->err.jump))
+        return false;
+    for (const auto& m : *markers)
+        jpeg_write_marker(&st->cinfo, JPEG_APP0 + 2, m.data(), static_cast<unsigned>(m.size()));
+    return true;
+}
+
 bool GuardedWriteRow(JpegWriter::State* st, JSAMPROW row) {
     if (setjmp(st->err.jump))
         return false;
@@ -359,7 +412,8 @@ bool GuardedFinish(JpegWriter::State* st) {
 }
 } // namespace
 
-JpegWriter::JpegWriter(const PixelLayout& layout, int quality, FileOutput& out)
+JpegWriter::JpegWriter(const PixelLayout& layout, int quality, FileOutput& out,
+                       std::span<const std::uint8_t> iccProfile)
     : state_(std::make_unique<State>()) {
     State& st = *state_;
     InitErrors(st.err);
@@ -380,6 +434,9 @@ JpegWriter::JpegWriter(const PixelLayout& layout, int quality, FileOutput& out)
     st.dest.pub.term_destination = TermDest;
     st.cinfo.dest = &st.dest.pub;
     if (!GuardedStartCompress(&st, layout.width, layout.height, quality))
+        CompressFailed(st);
+    const auto markers = SplitJpegIccMarkers(iccProfile);
+    if (!GuardedWriteMarkers(&st, &markers))
         CompressFailed(st);
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/PngCodec.h"
 
+#include "imaging/Flatten.h"
 #include "imaging/ImageError.h"
 #include "imaging/ParallelDeflate.h"
 
@@ -74,6 +75,9 @@ void ReadData(png_structp png, png_bytep data, size_t n) {
 struct ReadInfo {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
+    bool transparentColour = false; // a tRNS chunk
+    png_bytep profile = nullptr;    // the iCCP chunk's profile, owned by libpng
+    png_uint_32 profileSize = 0;
 };
 
 bool GuardedReadHeader(ReadState* st, ReadInfo* out) {
@@ -82,9 +86,18 @@ bool GuardedReadHeader(ReadState* st, ReadInfo* out) {
     png_read_info(st->png, st->info);
     png_get_IHDR(st->png, st->info, &out->width, &out->height, &out->bitDepth, &out->colorType,
                  &out->interlace, nullptr, nullptr);
+    out->transparentColour = png_get_valid(st->png, st->info, PNG_INFO_tRNS) != 0;
+    png_charp name = nullptr;
+    int compression = 0;
+    if (png_get_iCCP(st->png, st->info, &name, &compression, &out->profile, &out->profileSize) !=
+        PNG_INFO_iCCP) {
+        out->profile = nullptr;
+        out->profileSize = 0;
+    }
     return true;
 }
 
+// Truecolour rows come as red, green, blue, plus alpha when the picture has transparency.
 bool GuardedSetUp(ReadState* st, const ReadInfo* info, int* passes) {
     if (setjmp(png_jmpbuf(st->png)))
         return false;
@@ -96,8 +109,8 @@ bool GuardedSetUp(ReadState* st, const ReadInfo* info, int* passes) {
             png_set_scale_16(png);
         if (info->colorType == PNG_COLOR_TYPE_GRAY && info->bitDepth < 8)
             png_set_expand_gray_1_2_4_to_8(png);
-        if (info->colorType & PNG_COLOR_MASK_ALPHA)
-            png_set_strip_alpha(png);
+        if (info->transparentColour)
+            png_set_tRNS_to_alpha(png);
         if (!(info->colorType & PNG_COLOR_MASK_COLOR))
             png_set_gray_to_rgb(png);
     }
@@ -106,12 +119,16 @@ bool GuardedSetUp(ReadState* st, const ReadInfo* info, int* passes) {
     return true;
 }
 
-bool GuardedGetPalette(ReadState* st, png_colorp* palette, int* count) {
+bool GuardedGetPalette(ReadState* st, png_colorp* palette, int* count, png_bytep* alpha,
+                       int* alphaCount) {
     if (setjmp(png_jmpbuf(st->png)))
         return false;
     *count = 0;
     if (png_get_PLTE(st->png, st->info, palette, count) != PNG_INFO_PLTE)
         png_error(st->png, "the palette is missing");
+    *alphaCount = 0;
+    if (png_get_tRNS(st->png, st->info, alpha, alphaCount, nullptr) != PNG_INFO_tRNS)
+        *alphaCount = 0;
     return true;
 }
 
@@ -135,15 +152,15 @@ public:
             throw ImageError(reader_.name() + ": out of memory");
         checkChunkLengths();
         png_set_read_fn(st_.png, &st_, ReadData);
-        // Nothing of the ancillary chunks is used: libpng skips them without reading them into
-        // memory (a text chunk claims up to 2 GB, a compressed one may inflate without end).
+        // Of the ancillary chunks only tRNS and iCCP are used: libpng skips the others without
+        // reading them into memory (a text chunk claims up to 2 GB, a compressed one may inflate
+        // without end). The iCCP profile is inflated within the chunk limit set below.
         static const png_byte kIgnored[] = {
-            'b', 'K', 'G', 'D', 0, 'c', 'H', 'R', 'M', 0, 'e', 'X', 'I', 'f', 0,
-            'g', 'A', 'M', 'A', 0, 'h', 'I', 'S', 'T', 0, 'i', 'C', 'C', 'P', 0,
-            'i', 'T', 'X', 't', 0, 'o', 'F', 'F', 's', 0, 'p', 'C', 'A', 'L', 0,
-            'p', 'H', 'Y', 's', 0, 's', 'B', 'I', 'T', 0, 's', 'C', 'A', 'L', 0,
-            's', 'P', 'L', 'T', 0, 's', 'R', 'G', 'B', 0, 't', 'E', 'X', 't', 0,
-            't', 'I', 'M', 'E', 0, 't', 'R', 'N', 'S', 0, 'z', 'T', 'X', 't', 0};
+            'b', 'K', 'G', 'D', 0,   'c', 'H', 'R', 'M', 0,   'e', 'X', 'I', 'f', 0,   'g',
+            'A', 'M', 'A', 0,   'h', 'I', 'S', 'T', 0,   'i', 'T', 'X', 't', 0,   'o', 'F',
+            'F', 's', 0,   'p', 'C', 'A', 'L', 0,   'p', 'H', 'Y', 's', 0,   's', 'B', 'I',
+            'T', 0,   's', 'C', 'A', 'L', 0,   's', 'P', 'L', 'T', 0,   's', 'R', 'G', 'B',
+            0,   't', 'E', 'X', 't', 0,   't', 'I', 'M', 'E', 0,   'z', 'T', 'X', 't', 0};
         png_set_keep_unknown_chunks(st_.png, PNG_HANDLE_CHUNK_NEVER, kIgnored,
                                     static_cast<int>(sizeof kIgnored / 5));
         png_set_user_limits(st_.png, kMaxPictureSide, kMaxPictureSide);
@@ -154,18 +171,22 @@ public:
     PngSource& operator=(const PngSource&) = delete;
 
     const PixelLayout& layout() const override { return layout_; }
+    const PictureMetadata& metadata() const override { return metadata_; }
 
     void readRow(std::uint8_t* out) override {
         if (next_ >= layout_.height)
             throw DecodeError(reader_.name() + ": read past the last row");
+        std::uint8_t* row = alpha_ ? rgba_.data() : out;
         if (!whole_.empty()) {
-            std::memcpy(out, whole_.data() + layout_.rowBytes() * static_cast<std::size_t>(next_),
-                        layout_.rowBytes());
+            std::memcpy(row, whole_.data() + rawRowBytes_ * static_cast<std::size_t>(next_),
+                        rawRowBytes_);
         } else {
-            if (!GuardedReadRow(&st_, out))
+            if (!GuardedReadRow(&st_, row))
                 fail();
-            checkIndices(out);
+            checkIndices(row);
         }
+        if (alpha_)
+            FlattenRow(row, out, layout_.width);
         ++next_;
     }
 
@@ -237,32 +258,42 @@ private:
             sizeCheck(static_cast<int>(info.width), static_cast<int>(info.height));
         layout_.width = static_cast<int>(info.width);
         layout_.height = static_cast<int>(info.height);
+        if (info.profile != nullptr && info.profileSize > 0)
+            metadata_.iccProfile.assign(info.profile, info.profile + info.profileSize);
         int passes = 1;
         if (!GuardedSetUp(&st_, &info, &passes))
             fail();
         if (info.colorType == PNG_COLOR_TYPE_PALETTE) {
             png_colorp palette = nullptr;
             int count = 0;
-            if (!GuardedGetPalette(&st_, &palette, &count))
+            png_bytep alpha = nullptr;
+            int alphaCount = 0;
+            if (!GuardedGetPalette(&st_, &palette, &count, &alpha, &alphaCount))
                 fail();
             layout_.bitsPerPixel = info.bitDepth;
-            for (int i = 0; i < count; ++i)
-                layout_.palette.push_back(Rgb{palette[i].red, palette[i].green, palette[i].blue});
+            for (int i = 0; i < count; ++i) {
+                const Rgb c{palette[i].red, palette[i].green, palette[i].blue};
+                layout_.palette.push_back(i < alphaCount ? OverWhite(c, alpha[i]) : c);
+            }
         } else {
             layout_.bitsPerPixel = 24;
+            alpha_ = (info.colorType & PNG_COLOR_MASK_ALPHA) != 0 || info.transparentColour;
         }
-        if (png_get_rowbytes(st_.png, st_.info) != layout_.rowBytes())
+        rawRowBytes_ = alpha_ ? static_cast<std::size_t>(layout_.width) * 4 : layout_.rowBytes();
+        if (png_get_rowbytes(st_.png, st_.info) != rawRowBytes_)
             throw DecodeError(reader_.name() + ": not a valid PNG picture (unexpected row size)");
+        if (alpha_)
+            rgba_.resize(rawRowBytes_);
         if (passes > 1) {
             // Interlaced pictures arrive in passes over the whole picture.
-            whole_.resize(layout_.rowBytes() * static_cast<std::size_t>(layout_.height));
+            whole_.resize(rawRowBytes_ * static_cast<std::size_t>(layout_.height));
             for (int pass = 0; pass < passes; ++pass)
                 for (int y = 0; y < layout_.height; ++y)
-                    if (!GuardedReadRow(&st_, whole_.data() +
-                                                  layout_.rowBytes() * static_cast<std::size_t>(y)))
+                    if (!GuardedReadRow(&st_,
+                                        whole_.data() + rawRowBytes_ * static_cast<std::size_t>(y)))
                         fail();
             for (int y = 0; y < layout_.height; ++y)
-                checkIndices(whole_.data() + layout_.rowBytes() * static_cast<std::size_t>(y));
+                checkIndices(whole_.data() + rawRowBytes_ * static_cast<std::size_t>(y));
         }
     }
 
@@ -270,6 +301,10 @@ private:
     SequentialReader in_;
     ReadState st_;
     PixelLayout layout_;
+    PictureMetadata metadata_;
+    bool alpha_ = false;          // rows come with alpha and are flattened
+    std::size_t rawRowBytes_ = 0; // a row as libpng hands it over
+    std::vector<std::uint8_t> rgba_;
     std::vector<std::uint8_t> whole_;
     std::uint64_t imageDataBytes_ = 0;
     int next_ = 0;
@@ -328,7 +363,7 @@ void WriteData(png_structp png, png_bytep data, size_t n) {
 void FlushData(png_structp) {}
 
 bool GuardedWriteHeader(PngWriter::State* st, const PixelLayout* layout, const png_color* palette,
-                        int colours) {
+                        int colours, const std::span<const std::uint8_t>* profile) {
     if (setjmp(png_jmpbuf(st->png)))
         return false;
     png_structp png = st->png;
@@ -339,6 +374,11 @@ bool GuardedWriteHeader(PngWriter::State* st, const PixelLayout* layout, const p
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed)
         png_set_PLTE(png, st->info, palette, colours);
+    // libpng checks the profile against the picture and leaves it out, with a warning, when it
+    // does not fit.
+    if (!profile->empty() && profile->size() <= PNG_UINT_31_MAX)
+        png_set_iCCP(png, st->info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, profile->data(),
+                     static_cast<png_uint_32>(profile->size()));
     png_write_info(png, st->info);
     return true;
 }
@@ -386,7 +426,8 @@ template <class F> void Compressing(const PngWriter::State& st, F&& f) {
 
 } // namespace
 
-PngWriter::PngWriter(const PixelLayout& layout, FileOutput& out)
+PngWriter::PngWriter(const PixelLayout& layout, FileOutput& out,
+                     std::span<const std::uint8_t> iccProfile)
     : state_(std::make_unique<State>()) {
     State& st = *state_;
     st.out = &out;
@@ -402,10 +443,12 @@ PngWriter::PngWriter(const PixelLayout& layout, FileOutput& out)
     if (st.info == nullptr)
         throw ImageError(out.path() + ": out of memory");
     png_set_write_fn(st.png, &st, WriteData, FlushData);
+    png_set_benign_errors(st.png, 1);
     std::vector<png_color> palette;
     for (const Rgb& c : layout.palette)
         palette.push_back(png_color{c.r, c.g, c.b});
-    if (!GuardedWriteHeader(&st, &layout, palette.data(), static_cast<int>(palette.size())))
+    if (!GuardedWriteHeader(&st, &layout, palette.data(), static_cast<int>(palette.size()),
+                            &iccProfile))
         WriteFailed(st);
 
     st.width = layout.width;

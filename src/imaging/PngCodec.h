@@ -5,11 +5,15 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace vimbra {
 
 // PNG over libpng. Palette pictures of 1, 2, 4 or 8 bits stay indexed; every other kind is read
-// as 8-bit truecolour (grey widened, 16-bit samples scaled, alpha dropped).
+// as 8-bit truecolour (grey widened, 16-bit samples scaled). Transparency is put onto white
+// (Flatten.h): an alpha channel, and a tRNS chunk, which for palette pictures turns into the
+// flattened colours of the palette. metadata() holds the iCCP chunk's profile when libpng
+// accepts it.
 // libpng reports errors with longjmp: every libpng call runs inside a small guard function
 // that holds nothing with a destructor, and the error is rethrown as a DecodeError naming the
 // file once the guard has returned.
@@ -26,10 +30,13 @@ std::unique_ptr<RowSource> OpenPng(const ByteReader& reader,
 // Writes rows as a PNG the way the program always has: zlib level 7, row filter Sub on every row,
 // no interlacing, IDAT chunks of at most 65535 bytes; 8-bit truecolour, or indexed colour of the
 // layout's depth with its palette when the layout is indexed. Pictures above 1 MB of row data are
-// deflated on several threads (ParallelDeflate): still one zlib stream at level 7.
+// deflated on several threads (ParallelDeflate): still one zlib stream at level 7. A non-empty
+// iccProfile goes into an iCCP chunk unchanged, unless libpng finds it unfit for the picture
+// (then the file has none).
 class PngWriter final : public RowSink {
 public:
-    PngWriter(const PixelLayout& layout, FileOutput& out);
+    PngWriter(const PixelLayout& layout, FileOutput& out,
+              std::span<const std::uint8_t> iccProfile = {});
     ~PngWriter() override;
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;

@@ -3,6 +3,7 @@
 #include "imaging/BmpCodec.h"
 #include "imaging/ImageError.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/Orientation.h"
 #include "imaging/PngCodec.h"
 #include "imaging/ProcessResize.h"
 #include "imaging/SmoothFit.h"
@@ -59,7 +60,9 @@ PreviewPicture LoadPic(const QString& fileName, QSize box) {
         source = OpenPng(*reader);
     else
         source = OpenBmp(*reader);
-    const Bitmap picture = ReadAll(*source);
+    // Shown upright: a JPEG's EXIF orientation is applied (transparency is already on white).
+    OrientedRows upright(*source, source->metadata().orientation);
+    const Bitmap picture = ReadAll(upright);
     result.kind = PreviewPicture::Kind::Scaled;
     result.clipboard = ToImage(picture);
     result.shown = ToImage(SmoothFit(picture, box.width(), box.height()));

@@ -19,8 +19,9 @@ struct PreviewPicture {
 };
 
 // Loads a picture for the preview box of the given size (428 x 306 as laid out), by the
-// lower-cased extension of the file name. Throws ImageError naming the file when the picture
-// cannot be loaded.
+// lower-cased extension of the file name. JPEG, PNG and BMP pictures are shown as the prepared
+// file would show them: upright after a JPEG's EXIF orientation, transparency on white. Throws
+// ImageError naming the file when the picture cannot be loaded.
 PreviewPicture LoadPic(const QString& fileName, QSize box);
 
 } // namespace vimbra

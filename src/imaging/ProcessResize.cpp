@@ -5,6 +5,7 @@
 #include "imaging/FileSize.h"
 #include "imaging/ImageError.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/Orientation.h"
 #include "imaging/PngCodec.h"
 #include "imaging/SmoothFit.h"
 #include "platform/PathText.h"
@@ -46,11 +47,15 @@ int WidthLimit(ResizeWidth choice, int pictureWidth) {
 }
 
 // Decodes the source and encodes it into out, shrinking it when it is wider than the limit.
+// Sizes follow the picture as shown: a JPEG's EXIF orientation is applied before the width rule.
+// The resampler works on the rows as stored (to the stored-frame size of the target), and the
+// turn is applied to its output, so only the picture at its final size is ever held whole; for
+// a picture that is neither shrunk nor turned, nothing is.
 void Encode(SourceKind kind, const std::string& sourcePath, ResizeWidth width, const Pass& pass,
             FileOutput& out) {
     const auto reader = OpenFileReader(sourcePath);
     std::unique_ptr<RowSource> source;
-    int fullWidth = 0, fullHeight = 0;
+    int shownWidth = 0, shownHeight = 0; // the full picture as shown
     switch (kind) {
     case SourceKind::Bmp:
         source = OpenBmp(*reader);
@@ -60,40 +65,53 @@ void Encode(SourceKind kind, const std::string& sourcePath, ResizeWidth width, c
         break;
     case SourceKind::Jpeg:
         source = OpenJpeg(*reader, [&](int w, int h) {
-            fullWidth = w;
-            fullHeight = h;
+            shownWidth = w;
+            shownHeight = h;
             const int limit = WidthLimit(width, w);
-            return limit < w ? SmoothFitSize(w, h, limit, kMaxUploadHeight).width : 0;
+            return limit < w ? SmoothFitSize(w, h, limit, kMaxUploadHeight) : FitSize{};
         });
         break;
     }
+    const PictureMetadata& metadata = source->metadata();
+    const bool swap = SwapsSides(metadata.orientation);
     if (kind != SourceKind::Jpeg) {
-        fullWidth = source->layout().width;
-        fullHeight = source->layout().height;
+        shownWidth = source->layout().width;
+        shownHeight = source->layout().height;
     }
-    const int limit = WidthLimit(width, fullWidth);
+    const int limit = WidthLimit(width, shownWidth);
     std::unique_ptr<RowSource> scaled;
+    std::unique_ptr<RowSource> oriented;
     std::unique_ptr<RowSource> truecolour;
     RowSource* rows = source.get();
-    if (limit < fullWidth) {
-        const FitSize size = SmoothFitSize(fullWidth, fullHeight, limit, kMaxUploadHeight);
-        scaled = std::make_unique<MitchellResampler>(*source, size.width, size.height);
+    if (limit < shownWidth) {
+        const FitSize size = SmoothFitSize(shownWidth, shownHeight, limit, kMaxUploadHeight);
+        scaled = swap ? std::make_unique<MitchellResampler>(*rows, size.height, size.width)
+                      : std::make_unique<MitchellResampler>(*rows, size.width, size.height);
         rows = scaled.get();
-    } else if (!pass.png && rows->layout().indexed()) {
-        truecolour = std::make_unique<TruecolourRows>(*source);
+    }
+    if (metadata.orientation != 1) {
+        oriented = std::make_unique<OrientedRows>(*rows, metadata.orientation);
+        rows = oriented.get();
+    }
+    if (!pass.png && rows->layout().indexed()) {
+        truecolour = std::make_unique<TruecolourRows>(*rows);
         rows = truecolour.get();
     }
+    // The profile is kept as it is; only one for RGB still describes the pixels written.
+    const std::span<const std::uint8_t> profile =
+        IsRgbProfile(metadata.iccProfile) ? std::span<const std::uint8_t>(metadata.iccProfile)
+                                          : std::span<const std::uint8_t>();
     std::vector<std::uint8_t> row(rows->layout().rowBytes());
     const int height = rows->layout().height;
     if (pass.png) {
-        PngWriter writer(rows->layout(), out);
+        PngWriter writer(rows->layout(), out, profile);
         for (int y = 0; y < height; ++y) {
             rows->readRow(row.data());
             writer.writeRow(row.data());
         }
         writer.finish();
     } else {
-        JpegWriter writer(rows->layout(), pass.quality, out);
+        JpegWriter writer(rows->layout(), pass.quality, out, profile);
         for (int y = 0; y < height; ++y) {
             rows->readRow(row.data());
             writer.writeRow(row.data());

@@ -4,6 +4,11 @@
 
 namespace vimbra {
 
+const PictureMetadata& RowSource::metadata() const {
+    static const PictureMetadata kNothing;
+    return kNothing;
+}
+
 void BitmapRows::readRow(std::uint8_t* out) {
     std::memcpy(out, bitmap_.row(next_++), bitmap_.rowBytes());
 }

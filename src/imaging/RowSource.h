@@ -1,9 +1,19 @@
 #pragma once
 #include "imaging/Bitmap.h"
+#include "imaging/IccProfile.h"
 
 #include <cstdint>
 
 namespace vimbra {
+
+// What a picture file says about its pixels beyond their values.
+struct PictureMetadata {
+    // How the stored rows are to be turned to show the picture upright (an EXIF orientation, see
+    // Orientation.h); decoders hand rows over as stored.
+    int orientation = 1;
+    // The colour profile the pixels are in, as the file carries it; empty when there is none.
+    IccProfile iccProfile;
+};
 
 // A picture read one row at a time, top to bottom, so that decoder, resampler and encoder can
 // work on a few rows instead of whole pictures.
@@ -14,6 +24,8 @@ public:
     virtual const PixelLayout& layout() const = 0;
     // Fills out (layout().rowBytes() bytes) with the next row. Throws DecodeError on bad data.
     virtual void readRow(std::uint8_t* out) = 0;
+    // What the file says about the pixels; nothing unless a decoder found something.
+    virtual const PictureMetadata& metadata() const;
 };
 
 // Where rows go, top to bottom.

@@ -42,4 +42,27 @@ struct BmpSpec {
 };
 Bytes MakeBmp(const BmpSpec& spec);
 
+// A PNG assembled chunk by chunk: IHDR from the fields, then iCCP (when `iccProfile` is not
+// empty), PLTE (3-byte entries), tRNS (raw chunk data) and one IDAT of the rows, each row given
+// unfiltered at the file's depth.
+struct PngSpec {
+    int width = 2;
+    int height = 2;
+    int bitDepth = 8;
+    int colourType = 2;
+    bool interlaced = false; // rows then hold the Adam7 passes' rows, in order
+    Bytes palette;
+    Bytes transparency;
+    Bytes iccProfile;
+    std::vector<Bytes> rows;
+};
+Bytes MakePng(const PngSpec& spec);
+
+// A made-up ICC profile of `size` bytes (a multiple of 4, at least 144) for the given data colour
+// space ("RGB " or "GRAY"): a valid header, one tag, and filler from the seed.
+Bytes MakeIccProfile(std::size_t size, const char* colourSpace = "RGB ", std::uint32_t seed = 1);
+
+// The JPEG with an APPn marker (0xE0 + n) and its payload put right after the start marker.
+Bytes WithJpegMarker(const Bytes& jpeg, std::uint8_t marker, const Bytes& payload);
+
 } // namespace vimbra::test

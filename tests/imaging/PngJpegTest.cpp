@@ -320,7 +320,7 @@ TEST_F(JpegScaling, ReducedDecodeStaysWithin45DbOfTheFullDecode) {
     MitchellResampler fromFull(*full, size.width, size.height);
     const Bitmap a = ReadAll(fromFull);
 
-    auto reduced = OpenJpeg(*reader, [&](int, int) { return size.width; });
+    auto reduced = OpenJpeg(*reader, [&](int, int) { return size; });
     EXPECT_EQ(reduced->layout().width, 800);
     MitchellResampler fromReduced(*reduced, size.width, size.height);
     const Bitmap b = ReadAll(fromReduced);

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The tables name only the fields that differ from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace vimbra;
 using namespace vimbra::test;
 
@@ -108,4 +111,33 @@ TEST(LoadPic, ShowsGifsUnscaledAndIgnoresOtherTypes) {
               PreviewPicture::Kind::None);
     EXPECT_THROW(LoadPic(dir.filePath(QStringLiteral("missing.png")), QSize(428, 306)), ImageError);
     EXPECT_THROW(LoadPic(dir.filePath(QStringLiteral("missing.gif")), QSize(428, 306)), ImageError);
+}
+
+// The preview shows what the prepared file will: a camera picture upright (the tag of a phone
+// held upright, 6), a transparent background white.
+TEST(LoadPic, ShowsCameraPicturesUprightAndTransparencyOnWhite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("phone.jpg"));
+    const std::string native = QFile::encodeName(path).toStdString();
+    Bitmap stored = Bitmap::Rgb24(400, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            (x < 50 && y < 50 ? stored.row(y)[3 * x] : stored.row(y)[3 * x + 2]) = 255;
+    WriteJpeg(stored, 95, native);
+    const Bytes exif = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                        0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,  0, 0, 0, 0, 0, 0, 0};
+    WriteBytes(native, WithJpegMarker(ReadBytes(native), 0xE1, exif));
+    const PreviewPicture p = LoadPic(path, QSize(428, 306));
+    EXPECT_EQ(p.shown.size(), QSize(153, 306));
+    ASSERT_EQ(p.clipboard.size(), QSize(200, 400));
+    EXPECT_GT(qRed(p.clipboard.pixel(175, 25)), 200) << "the marked corner is top right";
+    EXPECT_LT(qRed(p.clipboard.pixel(25, 25)), 60);
+
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    WriteBytes(
+        QFile::encodeName(logo).toStdString(),
+        MakePng({.width = 2, .height = 1, .colourType = 6, .rows = {{0, 0, 0, 0, 0, 0, 0, 255}}}));
+    const PreviewPicture l = LoadPic(logo, QSize(428, 306));
+    EXPECT_EQ(l.clipboard.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(l.clipboard.pixel(1, 0), qRgb(0, 0, 0));
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/BmpCodec.h"
 #include "imaging/ByteReader.h"
+#include "imaging/IccProfile.h"
 #include "imaging/ImageError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PngCodec.h"
@@ -414,6 +415,191 @@ TEST_F(ProcessResizeTest, FailuresReachTheUserOrTheCaller) {
     settings.sizeResizeKB = QString();
     EXPECT_THROW(run(badBmp), ImageError);
     EXPECT_TRUE(tempEntries().isEmpty()) << "no file and no preparation folder is left";
+}
+
+// A stored picture whose top-left 16 x 16 pixels are red and the rest blue.
+Bitmap MarkedPicture(int width, int height) {
+    Bitmap b = Bitmap::Rgb24(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = b.row(y) + 3 * x;
+            const bool mark = x < 16 && y < 16;
+            p[0] = mark ? 230 : 30;
+            p[1] = mark ? 20 : 40;
+            p[2] = mark ? 20 : 200;
+        }
+    return b;
+}
+
+// Which corners of a picture are red (8 pixels in from each side).
+std::string RedCorners(const Bitmap& b) {
+    std::string corners;
+    const std::pair<const char*, std::pair<int, int>> at[] = {
+        {"TL", {8, 8}},
+        {"TR", {b.width() - 9, 8}},
+        {"BR", {b.width() - 9, b.height() - 9}},
+        {"BL", {8, b.height() - 9}}};
+    for (const auto& [name, xy] : at) {
+        const std::uint8_t* p = b.row(xy.second) + 3 * xy.first;
+        if (p[0] > 180 && p[1] < 90 && p[2] < 90)
+            corners += name;
+    }
+    return corners;
+}
+
+// An EXIF block with only the orientation tag.
+Bytes Exif(int orientation, bool little) {
+    Bytes b = {'E', 'x', 'i', 'f', 0, 0};
+    const Bytes le = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0};
+    const Bytes be = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1};
+    b.insert(b.end(), little ? le.begin() : be.begin(), little ? le.end() : be.end());
+    const auto v = static_cast<std::uint8_t>(orientation);
+    const Bytes value = little ? Bytes{v, 0, 0, 0, 0, 0, 0, 0} : Bytes{0, v, 0, 0, 0, 0, 0, 0};
+    b.insert(b.end(), value.begin(), value.end());
+    return b;
+}
+
+TEST_F(ProcessResizeTest, CameraOrientationIsAppliedBeforeTheSizeRules) {
+    settings.qLower = false;
+    struct Case {
+        int orientation;
+        int width, height;
+        const char* corner;
+    };
+    const Case cases[] = {{1, 64, 32, "TL"}, {2, 64, 32, "TR"}, {3, 64, 32, "BR"},
+                          {4, 64, 32, "BL"}, {5, 32, 64, "TL"}, {6, 32, 64, "TR"},
+                          {7, 32, 64, "BR"}, {8, 32, 64, "BL"}};
+    const QString source = picture(QStringLiteral("phone.jpg"));
+    WriteJpeg(MarkedPicture(64, 32), 95, native(source));
+    const Bytes plain = ReadBytes(native(source));
+    for (const Case& c : cases) {
+        for (const ResizeQuality quality : {ResizeQuality::Png, ResizeQuality::Jpeg100}) {
+            // Odd tags in a little-endian block, even ones in a big-endian one.
+            SCOPED_TRACE(c.orientation);
+            WriteBytes(native(source),
+                       WithJpegMarker(plain, 0xE1, Exif(c.orientation, c.orientation % 2 == 1)));
+            settings.quality = quality;
+            const Bitmap out = load(run(source, false, true));
+            EXPECT_EQ(out.width(), c.width);
+            EXPECT_EQ(out.height(), c.height);
+            EXPECT_EQ(RedCorners(out), c.corner);
+            clearTemp();
+        }
+    }
+
+    // A 4000 x 3000 photo tagged 6 is 3000 x 4000: "Max Width 800" makes it 800 x 1066.
+    settings.width = ResizeWidth::Max800;
+    settings.quality = ResizeQuality::Png;
+    Bitmap big = MarkedPicture(4000, 3000);
+    // The mark (16 pixels) would shrink below the probe: make it larger in the stored picture.
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            std::copy_n(big.row(0), 3, big.row(y) + 3 * x);
+    WriteJpeg(big, 80, native(source));
+    WriteBytes(native(source), WithJpegMarker(ReadBytes(native(source)), 0xE1, Exif(6, false)));
+    const Bitmap shrunk = load(run(source, false, true));
+    EXPECT_EQ(shrunk.width(), 800);
+    EXPECT_EQ(shrunk.height(), 1066);
+    EXPECT_EQ(RedCorners(shrunk), "TR");
+}
+
+TEST_F(ProcessResizeTest, TransparentPixelsComeOutWhite) {
+    // A logo: an opaque red square on a transparent background that holds black.
+    PngSpec logo;
+    logo.width = 40;
+    logo.height = 40;
+    logo.colourType = 6;
+    for (int y = 0; y < 40; ++y) {
+        Bytes row;
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+            row.insert(row.end(), {static_cast<std::uint8_t>(inside ? 255 : 0), 0, 0,
+                                   static_cast<std::uint8_t>(inside ? 255 : 0)});
+        }
+        logo.rows.push_back(row);
+    }
+    const QString source = picture(QStringLiteral("logo.png"));
+    WriteBytes(native(source), MakePng(logo));
+    for (const ResizeQuality quality : {ResizeQuality::Png, ResizeQuality::Jpeg85}) {
+        settings.quality = quality;
+        const Bitmap out = load(run(source, false, true));
+        const std::uint8_t* corner = out.row(2) + 3 * 2;
+        const std::uint8_t* centre = out.row(20) + 3 * 20;
+        EXPECT_GE(std::min({corner[0], corner[1], corner[2]}), 250);
+        EXPECT_GT(centre[0], 230);
+        EXPECT_LT(centre[1], 30);
+        clearTemp();
+    }
+}
+
+TEST_F(ProcessResizeTest, ColourProfilesAreKeptByteForByte) {
+    const Bytes small = MakeIccProfile(3000, "RGB ", 1);
+    const Bytes large = MakeIccProfile(150000, "RGB ", 2); // three APP2 markers
+    const Bytes grey = MakeIccProfile(3000, "GRAY", 3);
+    const QString jpegSource = picture(QStringLiteral("p3.jpg"));
+    WriteJpeg(PhotoBitmap(120, 80), 90, native(jpegSource));
+    const Bytes plainJpeg = ReadBytes(native(jpegSource));
+    const auto jpegWith = [&](const Bytes& profile) {
+        Bytes file = plainJpeg;
+        const auto markers = SplitJpegIccMarkers(profile);
+        for (auto m = markers.rbegin(); m != markers.rend(); ++m)
+            file = WithJpegMarker(file, 0xE2, *m);
+        return file;
+    };
+    PngSpec png;
+    png.width = 2;
+    png.height = 1;
+    png.rows = {{1, 2, 3, 4, 5, 6}};
+    png.iccProfile = small;
+
+    struct Source {
+        const char* name;
+        const char* file;
+        Bytes bytes;
+        Bytes kept; // the profile the prepared file must carry
+        std::size_t markers;
+    };
+    const Source sources[] = {
+        {"JPEG, one marker", "p3.jpg", jpegWith(small), small, 1},
+        {"JPEG, three markers", "p3.jpg", jpegWith(large), large, 3},
+        {"PNG iCCP", "p3.png", MakePng(png), small, 1},
+        {"JPEG with a grey profile: not kept", "p3.jpg", jpegWith(grey), {}, 0},
+    };
+    struct Pass {
+        const char* name;
+        ResizeQuality quality;
+        const char* qSize; // "0" forces the JPEG 85 fallback
+        const char* ext;
+    };
+    const Pass passes[] = {{"PNG", ResizeQuality::Png, "9999", ".png"},
+                           {"JPEG 100", ResizeQuality::Jpeg100, "9999", ".jpg"},
+                           {"JPEG 85 fallback from PNG", ResizeQuality::Png, "0", ".jpg"},
+                           {"JPEG 85 fallback from JPEG 100", ResizeQuality::Jpeg100, "0", ".jpg"}};
+    for (const Source& s : sources) {
+        for (const Pass& p : passes) {
+            SCOPED_TRACE(std::string(s.name) + ", " + p.name);
+            const QString file = picture(QString::fromLatin1(s.file));
+            WriteBytes(native(file), s.bytes);
+            settings.quality = p.quality;
+            settings.qSize = QString::fromLatin1(p.qSize);
+            const QString result = run(file, false, true);
+            ASSERT_TRUE(result.endsWith(QLatin1String(p.ext))) << result.toStdString();
+            const auto reader = OpenFileReader(native(result));
+            const auto decoded =
+                result.endsWith(QLatin1String(".jpg")) ? OpenJpeg(*reader) : OpenPng(*reader);
+            EXPECT_EQ(decoded->metadata().iccProfile, s.kept);
+            if (result.endsWith(QLatin1String(".jpg"))) {
+                const Bytes out = ReadBytes(native(result));
+                const std::string text(out.begin(), out.end());
+                std::size_t found = 0;
+                for (auto at = text.find("ICC_PROFILE"); at != std::string::npos;
+                     at = text.find("ICC_PROFILE", at + 1))
+                    ++found;
+                EXPECT_EQ(found, s.markers);
+            }
+            clearTemp();
+        }
+    }
 }
 
 TEST(ProcessResizeRules, Thresholds) {
