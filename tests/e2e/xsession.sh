@@ -61,7 +61,7 @@ start_hostemu() {
 
 # wait_window TITLE-REGEX PID: prints the id of the process's window whose title matches.
 wait_window() {
-    timeout 20 xdotool search --sync --onlyvisible --pid "$2" --name "$1" | head -n 1
+    timeout 20 xdotool search --sync --all --onlyvisible --pid "$2" --name "$1" | head -n 1
 }
 
 # wait_until CMD...: polls CMD every 0.1 s for up to 30 seconds.
