@@ -5,10 +5,14 @@
 #include "platform/linux/LinuxPaths.h"
 #include "platform/linux/LocalHandOffServer.h"
 #include "platform/linux/LockFileInstance.h"
+#include "platform/linux/NoX11Capture.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11Clipboard.h"
+#include "platform/linux/X11HotKey.h"
+#include "platform/linux/X11ScreenGrabber.h"
 #include "platform/linux/X11WindowSystem.h"
 
 namespace vimbra {
@@ -25,6 +29,13 @@ Platform MakeLinuxPlatform() {
     p.windows = std::make_unique<X11WindowSystem>();
     p.clock = std::make_unique<SystemClock>();
     p.handOff = std::make_unique<LocalHandOffServer>(LocalHandOffServer::defaultSocketPath());
+    if (RunsOnX11()) {
+        p.screen = std::make_unique<X11ScreenGrabber>();
+        p.hotKey = std::make_unique<X11HotKey>();
+    } else {
+        p.screen = std::make_unique<UnavailableScreenGrabber>();
+        p.hotKey = std::make_unique<UnavailableHotKey>();
+    }
     return p;
 }
 
