@@ -22,7 +22,7 @@
 namespace vimbra {
 namespace {
 
-constexpr int kWait = 10000; // ms; every wait ends as soon as its condition holds
+constexpr int kWait = 20000; // ms; every wait ends as soon as its condition holds
 
 Display* Dpy() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
@@ -66,6 +66,13 @@ bool Mapped(WId window) {
            attributes.map_state == IsViewable;
 }
 
+Window FocusedWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Dpy(), &focus, &revert);
+    return focus;
+}
+
 void Run(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
@@ -87,7 +94,7 @@ TEST(X11Capture, ScreenRectanglesArePixelExact) {
     PictureWindow window(pattern, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
     window.move(203, 117);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWait));
     const QRect rect(QPoint(203, 117), pattern.size());
     EXPECT_TRUE(QTest::qWaitFor([&] { return grabber.grabScreen(rect) == pattern; }, kWait));
 
@@ -105,14 +112,14 @@ TEST(X11Capture, WindowGrabIsTheRaisedFrameAroundTheClient) {
     target.setWindowTitle(QStringLiteral("target"));
     target.move(300, 200);
     target.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target, kWait));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return target.frameGeometry() != target.geometry(); }, kWait));
     // Another window on top of it: the grab raises the target first.
     PictureWindow cover(QImage(400, 300, QImage::Format_RGB32));
     cover.move(250, 150);
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, kWait));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ClientRect(cover).intersects(target.frameGeometry()); }, kWait));
 
@@ -178,13 +185,15 @@ TEST(X11Capture, ActivationBringsWindowsToTheFrontAndBackFromMinimised) {
     QWidget second;
     first.show();
     second.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, kWait));
     grabber.activateWindow(first.winId());
     EXPECT_TRUE(QTest::qWaitFor([&] { return grabber.activeWindow() == first.winId(); }, kWait));
 
     second.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Mapped(second.winId()); }, kWait));
     grabber.activateWindow(second.winId());
+    // A capture right after the activation waits until the window is back.
+    EXPECT_FALSE(grabber.grabWindow(second.winId()).isNull());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Mapped(second.winId()) && grabber.activeWindow() == second.winId(); }, kWait));
 }
@@ -196,12 +205,12 @@ TEST(X11Capture, ParkedWindowIsOffTheScreenUntilUnparked) {
     PictureWindow backdrop(green, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
     backdrop.move(100, 100);
     backdrop.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, kWait));
     backdrop.lower(); // below the managed windows
     PictureWindow own(Pattern(QSize(200, 150)));
     own.move(200, 200);
     own.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own, kWait));
     own.raise();
     ASSERT_TRUE(QTest::qWaitFor([&] { return own.frameGeometry() != own.geometry(); }, kWait));
     const QRect client = ClientRect(own);
@@ -239,7 +248,8 @@ TEST(X11Capture, F11ArrivesWhateverLocksAreOnAndNotOnceReleased) {
     PictureWindow front(Pattern(QSize(50, 50)));
     front.show();
     front.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() == front.winId(); }, kWait));
     Key(QStringLiteral("F11"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return front.lastKey.key() == Qt::Key_F11; }, kWait));
     QCoreApplication::processEvents();

@@ -191,7 +191,8 @@ QImage X11ScreenGrabber::grabWindow(NativeWindow window) {
         return {};
     if (window == x11::RootOf(display))
         return grabScreen(virtualDesktop());
-    if (!x11::IsShown(display, window))
+    // A window just asked back from minimised needs a moment to be mapped again.
+    if (!x11::WaitUntil(kRaiseWait, [&] { return x11::IsShown(display, window); }))
         return {};
     const QRect frame = FrameRect(display, window);
     if (frame.isEmpty())
