@@ -232,6 +232,14 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.Pastefromclipboard1->setObjectName(QStringLiteral("Pastefromclipboard1"));
     c.SelectFiles1 = new QAction(QStringLiteral("Select files to upload"), form);
     c.SelectFiles1->setObjectName(QStringLiteral("SelectFiles1"));
+    c.ScreenCapture1 = new QAction(QStringLiteral("Take a screen capture (Area)"), form);
+    c.ScreenCapture1->setObjectName(QStringLiteral("ScreenCapture1"));
+    c.SelectawindowAerolivethumbs1 =
+        new QAction(QStringLiteral("Select a window (Aero live thumbs)"), form);
+    c.SelectawindowAerolivethumbs1->setObjectName(QStringLiteral("SelectawindowAerolivethumbs1"));
+    c.CaptureactivewindowF111 =
+        new QAction(QStringLiteral("Capture active window (F11 Hotkey)"), form);
+    c.CaptureactivewindowF111->setObjectName(QStringLiteral("CaptureactivewindowF111"));
 
     QToolButton* flat[9] = {c.ButtonSelectFiles,        c.ButtonCaptureArea,
                             c.ButtonSelectAeroWindow,   c.ButtonSelectWindowHotKey,

@@ -68,6 +68,10 @@ struct MainFormControls {
     QAction* Pastefromclipboard1 = nullptr;
     // "Select files to upload": ButtonSelectFiles runs it, the tray menu shows it.
     QAction* SelectFiles1 = nullptr;
+    // The captures as the tray menu shows them; each runs its button's handler.
+    QAction* ScreenCapture1 = nullptr;
+    QAction* SelectawindowAerolivethumbs1 = nullptr;
+    QAction* CaptureactivewindowF111 = nullptr;
 
     // The flat image buttons, which show their hint in the status bar while hovered.
     QToolButton* flatButtons[9] = {};

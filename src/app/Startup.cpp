@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
 #include "app/TVimbraMainForm.h"
+#include "app/capture/MainFormCapture.h"
 #include "app/handoff/HandOffPane.h"
 #include "app/handoff/HandOffRules.h"
 #include "app/upload/MainFormUpload.h"
+#include "capture/naming/CaptureDateFormat.h"
 #include "controls/AboutForm.h"
 #include "controls/Artwork.h"
 #include "platform/Platform.h"
@@ -50,8 +52,12 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
 
     // The settings window restores the stored preferences as it is created; from then on its
     // controls answer every question about a preference, and it decides the captures folder.
-    w.settings = std::make_unique<TSettings>(*platform.preferences, *platform.dialogs,
-                                             main.state().AppDataFolder);
+    w.settings =
+        std::make_unique<TSettings>(*platform.preferences, *platform.dialogs,
+                                    main.state().AppDataFolder, [&main](const Preferences& p) {
+                                        main.capture().names().CaptureDatePattern =
+                                            ProcessDateFormats(p);
+                                    });
     main.setPreferences(w.settings.get());
     main.state().CapturesFolder = w.settings->CapturesFolder();
     QObject::connect(w.settings.get(), &TSettings::capturesFolderChanged, &main,

@@ -5,6 +5,7 @@
 #include "app/MainFormStorage.h"
 #include "app/PanelSizes.h"
 #include "app/VersionCheckPane.h"
+#include "app/capture/MainFormCapture.h"
 #include "app/log/UploadLogController.h"
 #include "app/upload/MainFormUpload.h"
 #include "controls/ClickLabel.h"
@@ -102,6 +103,7 @@ void TVimbraMainForm::FormCreate() {
     }
     // The pending list and the upload cycle; FilesList, the window and ListView1 take drops.
     upload_ = new MainFormUpload(*this, platform_);
+    capture_ = new MainFormCapture(*this, platform_);
 
     setWindowTitle(ApplicationTitle(hosts_));
     state_.UploadInProgress = false;
@@ -127,12 +129,8 @@ void TVimbraMainForm::FormCreate() {
 
 void TVimbraMainForm::EnableButtons() {
     c_.ButtonSelectFiles->setEnabled(true);
-    c_.ButtonCaptureArea->setEnabled(true);
-    c_.ButtonSelectWindowHotKey->setEnabled(true);
-    c_.ButtonSelectAeroWindow->setEnabled(platform_.windows->windowPickerAvailable());
-    const bool paste = platform_.clipboard->hasImage();
-    c_.ButtonPasteFromClipboard->setEnabled(paste);
-    c_.Pastefromclipboard1->setEnabled(paste);
+    if (capture_ != nullptr)
+        capture_->EnableCaptureButtons();
 }
 
 void TVimbraMainForm::Timer1Timer() {

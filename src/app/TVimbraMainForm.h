@@ -11,6 +11,7 @@ namespace vimbra {
 
 struct Platform;
 class HoverStatus;
+class MainFormCapture;
 class MainFormUpload;
 class Preferences;
 class UploadLogController;
@@ -34,6 +35,8 @@ public:
     VersionCheckPane& versionCheck() { return *versionCheck_; }
     // The pending list, the upload cycle, drops and the hand-off receiver.
     MainFormUpload& upload() { return *upload_; }
+    // The capture triggers, CaptureTimer's capture and the hand-over of captures.
+    MainFormCapture& capture() { return *capture_; }
 
     // The live preferences (the settings window's controls); set during start-up.
     void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
@@ -89,6 +92,7 @@ private:
     UploadLogController* uploadLog_ = nullptr;
     VersionCheckPane* versionCheck_ = nullptr;
     MainFormUpload* upload_ = nullptr;
+    MainFormCapture* capture_ = nullptr;
     const Preferences* preferences_ = nullptr;
     bool restored_ = false;
     bool saved_ = false;

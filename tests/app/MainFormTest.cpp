@@ -1,6 +1,8 @@
 #include "MainFormFixture.h"
 
+#include "CaptureFakes.h"
 #include "HostEmulator.h"
+#include "app/capture/MainFormCapture.h"
 #include "app/log/UploadLogController.h"
 #include "controls/ClickLabel.h"
 #include "controls/NImgButton.h"
@@ -90,6 +92,10 @@ TEST_F(MainFormFixture, CaptureButtonsFollowWhatTheSystemOffers) {
         fp.windows->pickerAvailable = k.picker;
         fp.clipboard->imageValue = k.clipboardImage ? QImage(4, 4, QImage::Format_RGB32) : QImage();
         auto form = makeForm();
+        fake::FakeAreaSelector selector;
+        fake::FakeWindowPicker picker;
+        form->capture().setAreaSelector(&selector);
+        form->capture().setWindowPicker(&picker);
         const auto& c = form->controls();
         EXPECT_EQ(c.ButtonSelectAeroWindow->isEnabled(), k.picker);
         EXPECT_EQ(c.ButtonPasteFromClipboard->isEnabled(), k.clipboardImage);

@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 #include "app/TVimbraMainForm.h"
+#include "app/capture/MainFormCapture.h"
 #include "platform/fake/FakePlatform.h"
 #include "storage/settingswindow/SettingsWindow.h"
 #include "uplog/QStringPrinter.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -70,6 +72,19 @@ TEST_F(StartupFixture, CapturesFolderFollowsTheRestoredPreferences) {
             EXPECT_TRUE(messages[0].contains(defaultFolder));
         }
     }
+}
+
+TEST_F(StartupFixture, CaptureDatePatternIsBuiltAtStartAndWhenTheSettingsWindowCloses) {
+    fp.preferences->values.insert(QStringLiteral("Japanese_Checked"), QStringLiteral("false"));
+    fp.preferences->values.insert(QStringLiteral("European_Checked"), QStringLiteral("true"));
+    ProgramWindows w = StartProgram(fp.platform);
+    const QString& pattern = w.mainForm->capture().names().CaptureDatePattern;
+    EXPECT_EQ(pattern, QStringLiteral("dd-mm-yyyy - hh.nn.ss"));
+    w.settings->show();
+    w.settings->button(QStringLiteral("OptUseMs"))->setChecked(true);
+    EXPECT_EQ(pattern, QStringLiteral("dd-mm-yyyy - hh.nn.ss")); // only once it closes
+    w.settings->close();
+    EXPECT_EQ(pattern, QStringLiteral("dd-mm-yyyy - hh.nn.ss.zzz"));
 }
 
 TEST_F(StartupFixture, SettingsButtonOpensTheSettingsWindowAndASecondCopyIsAnExtraInstance) {

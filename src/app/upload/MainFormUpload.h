@@ -38,6 +38,11 @@ public:
     HttpCli& HttpCli1() { return http_; }
     TaskbarProgressOps& taskbar() { return taskbar_; }
     HandOffTarget& handOffTarget();
+    // Prepares a raw capture whatever the size thresholds say, deleting it; the prepared file's
+    // path, empty when the user was told of a failure. Throws ImageError as ProcessResize does.
+    QString PrepareCapture(const QString& rawCapture) {
+        return resizer_.ProcessResize(rawCapture, true, true);
+    }
 
 private:
     // UploadCycleWindow

@@ -110,6 +110,12 @@ FakePlatform::FakePlatform() {
     auto ho = std::make_unique<FakeHandOffServer>();
     handOff = ho.get();
     platform.handOff = std::move(ho);
+    auto sg = std::make_unique<FakeScreenGrabber>();
+    screen = sg.get();
+    platform.screen = std::move(sg);
+    auto hk = std::make_unique<FakeGlobalHotKey>();
+    hotKey = hk.get();
+    platform.hotKey = std::move(hk);
 }
 
 } // namespace vimbra::fake

@@ -11,6 +11,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TaskbarProgress.h"
 #include "platform/WindowSystem.h"
+#include "platform/fake/FakeCapture.h"
 #include "platform/fake/FakeHandOff.h"
 
 #include <QMap>
@@ -159,6 +160,8 @@ struct FakePlatform {
     FakeWindowSystem* windows;
     FakeClock* clock;
     FakeHandOffServer* handOff;
+    FakeScreenGrabber* screen;
+    FakeGlobalHotKey* hotKey;
 };
 
 } // namespace vimbra::fake

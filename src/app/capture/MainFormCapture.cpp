@@ -1,0 +1,376 @@
+#include "app/capture/MainFormCapture.h"
+
+#include "app/AppState.h"
+#include "app/MainFormControls.h"
+#include "app/PreviewPane.h"
+#include "app/TVimbraMainForm.h"
+#include "app/capture/CaptureBitmap.h"
+#include "app/log/UploadLogController.h"
+#include "app/upload/MainFormUpload.h"
+#include "app/upload/UploadCycle.h"
+#include "capture/AreaSelector.h"
+#include "capture/WindowPicker.h"
+#include "capture/naming/CaptureRect.h"
+#include "capture/naming/StoreCapture.h"
+#include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/Paths.h"
+#include "platform/Platform.h"
+#include "platform/WindowSystem.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QToolButton>
+#include <QVariant>
+
+#include <exception>
+#include <stdexcept>
+
+namespace vimbra {
+
+namespace {
+
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+const char* const kUsageHint = "Usage hints: select an area of the screen by holding the left "
+                               "mouse button. Use ESC or right-click to cancel";
+
+enum Mode { CaptureAndUpload = 0, OnlyCapture = 1, OnlyUpload = 2 };
+
+void Enable(QToolButton* button, QAction* action, bool enabled, const QString& why) {
+    // The laid-out hint, once, so a later call can put it back.
+    QVariant hint = button->property("laidOutHint");
+    if (!hint.isValid()) {
+        hint = button->toolTip();
+        button->setProperty("laidOutHint", hint);
+    }
+    button->setEnabled(enabled);
+    button->setToolTip(why.isEmpty() ? hint.toString()
+                                     : hint.toString() + S("\nNot available: ") + why);
+    if (action != nullptr) {
+        action->setEnabled(enabled || why.isEmpty());
+        action->setToolTip(button->toolTip());
+    }
+}
+
+} // namespace
+
+MainFormCapture::MainFormCapture(TVimbraMainForm& form, Platform& platform)
+    : QObject(&form), form_(form), c_(form.controls()), state_(form.state()), platform_(platform),
+      stored_(*platform.preferences), names_(*platform.clock) {
+    form_.CaptureTimer.setInterval(250);
+    form_.CaptureTimer.setSingleShot(true);
+    wire();
+    EnableCaptureButtons();
+}
+
+MainFormCapture::~MainFormCapture() {
+    if (hotKeyRegistered_ && platform_.hotKey)
+        platform_.hotKey->releaseF11();
+}
+
+void MainFormCapture::setAreaSelector(AreaSelector* selector) {
+    areaSelector_ = selector;
+    EnableCaptureButtons();
+}
+
+void MainFormCapture::setWindowPicker(WindowPicker* picker) {
+    windowPicker_ = picker;
+    EnableCaptureButtons();
+}
+
+void MainFormCapture::wire() {
+    connect(&form_.CaptureTimer, &QTimer::timeout, this, &MainFormCapture::CaptureTimerTimer);
+    // Each button and its tray item run the same handler; the tray items keep their own enabled
+    // state (the picker's and the F11 item stay usable while their buttons are not).
+    const struct {
+        QToolButton* button;
+        QAction* item;
+        void (MainFormCapture::*handler)();
+    } triggers[] = {
+        {c_.ButtonCaptureArea, c_.ScreenCapture1, &MainFormCapture::ButtonCaptureAreaClick},
+        {c_.ButtonSelectAeroWindow, c_.SelectawindowAerolivethumbs1,
+         &MainFormCapture::ButtonSelectAeroWindowClick},
+        {c_.ButtonSelectWindowHotKey, c_.CaptureactivewindowF111,
+         &MainFormCapture::ButtonSelectWindowHotKeyClick},
+        {c_.ButtonPasteFromClipboard, c_.Pastefromclipboard1,
+         &MainFormCapture::ButtonPasteFromClipboardClick},
+    };
+    for (const auto& t : triggers) {
+        connect(t.button, &QToolButton::clicked, this, t.handler);
+        connect(t.item, &QAction::triggered, this, t.handler);
+    }
+    connect(platform_.clipboard.get(), &vimbra::Clipboard::changed, this,
+            &MainFormCapture::JvClipboardMonitor1Change);
+    if (platform_.hotKey)
+        connect(platform_.hotKey.get(), &GlobalHotKey::pressed, this,
+                &MainFormCapture::HotKeyPressed);
+}
+
+void MainFormCapture::EnableCaptureButtons() {
+    const ScreenGrabber* screen = platform_.screen.get();
+    QString noScreen;
+    if (screen == nullptr)
+        noScreen = S("screen captures are not supported on this desktop");
+    else if (!screen->available())
+        noScreen = screen->unavailableReason();
+
+    QString area = noScreen;
+    if (area.isEmpty() && areaSelector_ == nullptr)
+        area = S("no area selection in this build");
+    Enable(c_.ButtonCaptureArea, c_.ScreenCapture1, area.isEmpty(), area);
+
+    QString picker = noScreen;
+    if (picker.isEmpty() && windowPicker_ == nullptr)
+        picker = S("no window picker in this build");
+    // The button needs a live-thumbnail capable desktop; the tray item only the picker.
+    const bool thumbnails = platform_.windows->windowPickerAvailable();
+    Enable(c_.ButtonSelectAeroWindow, c_.SelectawindowAerolivethumbs1,
+           picker.isEmpty() && thumbnails, picker);
+
+    QString hotKey = noScreen;
+    if (hotKey.isEmpty() && !platform_.hotKey)
+        hotKey = S("no desktop-wide keys on this desktop");
+    Enable(c_.ButtonSelectWindowHotKey, c_.CaptureactivewindowF111,
+           hotKey.isEmpty() && !hotKeyRegistered_, hotKey);
+
+    JvClipboardMonitor1Change();
+}
+
+// --- triggers
+
+void MainFormCapture::arm(Kind kind) {
+    captureTimerTag_ = kind;
+    form_.CaptureTimer.start();
+}
+
+void MainFormCapture::park() {
+    // A second trigger before the capture keeps the window parked once.
+    if (parked_ || !platform_.screen)
+        return;
+    parked_ = true;
+    platform_.screen->park(&form_);
+}
+
+void MainFormCapture::unpark() {
+    if (!parked_)
+        return;
+    parked_ = false;
+    platform_.screen->unpark(&form_);
+}
+
+void MainFormCapture::ButtonCaptureAreaClick() {
+    if (!platform_.screen || !platform_.screen->available() || areaSelector_ == nullptr)
+        return;
+    UploadLogController& log = form_.uploadLog();
+    if (log.PopupMenu2Tag() != 1) {
+        platform_.dialogs->showMessage(S(kUsageHint));
+        log.SetPopupMenu2Tag(1);
+    }
+    park();
+    arm(Area);
+}
+
+void MainFormCapture::ButtonSelectAeroWindowClick() {
+    if (!platform_.screen || !platform_.screen->available() || windowPicker_ == nullptr)
+        return;
+    state_.PickedWindow = 0;
+    state_.PickedWindow = windowPicker_->pickWindow(&form_);
+    if (state_.PickedWindow == 0)
+        return; // cancelled: the window stays where it is
+    park();
+    arm(PickedWindow);
+}
+
+void MainFormCapture::ButtonSelectWindowHotKeyClick() {
+    if (!platform_.screen || !platform_.screen->available() || !platform_.hotKey)
+        return;
+    c_.ButtonSelectWindowHotKey->setEnabled(false);
+    SetHotKeys();
+    form_.showMinimized();
+}
+
+void MainFormCapture::ButtonPasteFromClipboardClick() {
+    arm(Clipboard);
+}
+
+void MainFormCapture::SetHotKeys() {
+    hotKeyRegistered_ = platform_.hotKey->grabF11();
+    if (!hotKeyRegistered_)
+        platform_.dialogs->showMessage(S("Global Hot-Key Error: couldn't assign F11"));
+}
+
+void MainFormCapture::UnSetHotKeys() {
+    if (!hotKeyRegistered_)
+        return;
+    hotKeyRegistered_ = !platform_.hotKey->releaseF11();
+    if (hotKeyRegistered_)
+        platform_.dialogs->showMessage(S("Global Hot-Key Error: couldn't release F11"));
+}
+
+void MainFormCapture::HotKeyPressed() {
+    if (!hotKeyRegistered_)
+        return; // F11 belongs to another program
+    UnSetHotKeys();
+    c_.ButtonSelectWindowHotKey->setEnabled(true);
+    arm(HotKeyWindow);
+}
+
+void MainFormCapture::JvClipboardMonitor1Change() {
+    const bool picture = platform_.clipboard->hasImage();
+    c_.ButtonPasteFromClipboard->setEnabled(picture);
+    c_.Pastefromclipboard1->setEnabled(c_.ButtonPasteFromClipboard->isEnabled());
+}
+
+// --- the capture
+
+void MainFormCapture::CaptureTimerTimer() {
+    form_.CaptureTimer.stop();
+    switch (captureTimerTag_) {
+    case Area:
+        ProcessScreenCap();
+        break;
+    case Clipboard:
+        ProcessClipboardPaste();
+        break;
+    case PickedWindow:
+        if (state_.PickedWindow != 0)
+            ProcessWindowCapture();
+        state_.PickedWindow = 0;
+        break;
+    case HotKeyWindow:
+        ProcessHotkeyCapture();
+        break;
+    default:
+        break;
+    }
+    // A trigger that overwrote another's kind must not leave the window off the screen.
+    unpark();
+}
+
+void MainFormCapture::ProcessScreenCap() {
+    ScreenGrabber& screen = *platform_.screen;
+    const bool primaryOnly = prefs().isChecked(S("OptUsePrimaryMonitor"));
+    const QRect rect =
+        CaptureRectangle(screen.virtualDesktop(), screen.primaryMonitor(), primaryOnly);
+    const QImage shot = screen.grabScreen(rect);
+    if (shot.isNull()) {
+        bringBack(BringBack::Unpark);
+        showError(S("Capture Error"));
+        return;
+    }
+    const QImage area = areaSelector_ != nullptr
+                            ? areaSelector_->selectArea(shot, rect, primaryOnly, &form_)
+                            : QImage();
+    unpark();
+    state_.CropCapturePath.clear();
+    if (area.isNull() || area.width() < 1 || area.height() < 1)
+        return; // cancelled
+    state_.CropCapturePath = HandOver(area, S("Capture"), BringBack::Nothing);
+}
+
+void MainFormCapture::ProcessWindowCapture() {
+    platform_.screen->activateWindow(state_.PickedWindow);
+    captureWindow(state_.PickedWindow, BringBack::Unpark);
+}
+
+void MainFormCapture::ProcessHotkeyCapture() {
+    captureWindow(platform_.screen->activeWindow(), BringBack::Restore);
+}
+
+void MainFormCapture::captureWindow(NativeWindow window, BringBack how) {
+    ScreenGrabber& screen = *platform_.screen;
+    const QImage picture = window != 0 ? screen.grabWindow(window) : QImage();
+    const QString title = window != 0 ? screen.windowTitle(window) : QString();
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
+        bringBack(how);
+        showError(S("Capture Error"));
+        return;
+    }
+    HandOver(picture, title, how);
+}
+
+void MainFormCapture::ProcessClipboardPaste() {
+    if (!platform_.clipboard->hasImage()) {
+        showError(S("Clipboard error"));
+        return;
+    }
+    const QImage picture = platform_.clipboard->image();
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
+        showError(S("Capture Error"));
+        return;
+    }
+    HandOver(picture, S("Clipboard"), BringBack::Nothing);
+}
+
+void MainFormCapture::bringBack(BringBack how) {
+    if (how == BringBack::Nothing)
+        return;
+    if (how == BringBack::Unpark)
+        unpark();
+    platform_.windows->bringToFront(&form_);
+}
+
+QString MainFormCapture::HandOver(const QImage& picture, const QString& label, BringBack how) {
+    const int mode = c_.ModeBox->currentIndex();
+    QString path;
+    try {
+        // 1.-2. The raw capture as a BMP file under a new name in the temporary folder.
+        const QString temp = platform_.paths->GetTempFolder();
+        if (temp.isEmpty())
+            throw std::runtime_error("Capture Error: there is no temporary folder to write to");
+        const QString bmp =
+            names_.MakeCapturePath(label, S(".bmp"), ReadNamingOptions(prefs()), temp,
+                                   state_.AppDataFolder + S("Captures") + QDir::separator());
+        SaveCaptureBmp(picture, bmp);
+        // 3. Prepared for upload; the BMP goes.
+        path = form_.upload().PrepareCapture(bmp);
+    } catch (const std::exception& e) {
+        bringBack(how);
+        showError(QString::fromUtf8(e.what()));
+        return {};
+    }
+    // 4.-5.
+    if (!path.isEmpty() && (mode == CaptureAndUpload || mode == OnlyCapture))
+        storeCapture(path, mode);
+    if (!path.isEmpty() && mode == OnlyCapture) {
+        try {
+            LoadPic(path, c_, state_);
+        } catch (const std::exception& e) {
+            showError(QString::fromUtf8(e.what()));
+        }
+    }
+    // 6.-8.
+    bringBack(how);
+    if (!path.isEmpty() && mode != OnlyCapture)
+        form_.upload().cycle().AddFileToList(path);
+    if (!state_.UploadInProgress)
+        form_.upload().cycle().ArmContinueUploadsTimer();
+    return path;
+}
+
+void MainFormCapture::storeCapture(const QString& prepared, int mode) {
+    const StoredCapture r = StoreCapture(prepared, state_.CapturesFolder);
+    if (r.stored)
+        return;
+    QString text = S("The capture was not stored in %1: %2.")
+                       .arg(QDir::toNativeSeparators(state_.CapturesFolder), r.error);
+    if (mode == OnlyCapture)
+        text += S("\nIt is kept at %1").arg(QDir::toNativeSeparators(prepared));
+    platform_.dialogs->showMessage(text, Dialogs::Kind::Error);
+}
+
+void MainFormCapture::showError(const QString& text) {
+    platform_.dialogs->showMessage(text);
+}
+
+const Preferences& MainFormCapture::prefs() const {
+    const Preferences* live = form_.preferences();
+    return live != nullptr ? *live : stored_;
+}
+
+} // namespace vimbra

@@ -1,0 +1,85 @@
+#pragma once
+// The main window's capture side: the four triggers (area, picked window, F11, clipboard) and
+// their tray items, CaptureTimer and the capture it runs, the F11 key, the clipboard monitor, and
+// the hand-over of every capture (saved, prepared, stored, previewed, queued by the work mode).
+#include "capture/naming/CaptureNaming.h"
+#include "platform/ScreenGrabber.h"
+#include "storage/Preferences.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace vimbra {
+
+class AreaSelector;
+class TVimbraMainForm;
+class WindowPicker;
+struct AppState;
+struct MainFormControls;
+struct Platform;
+
+class MainFormCapture final : public QObject {
+    Q_OBJECT
+public:
+    // What CaptureTimer runs when it fires (its Tag).
+    enum Kind { None = 0, Area = 1, Clipboard = 2, PickedWindow = 3, HotKeyWindow = 4 };
+
+    MainFormCapture(TVimbraMainForm& form, Platform& platform);
+    ~MainFormCapture() override;
+
+    // The area selection and the window picker; without them their buttons are disabled.
+    void setAreaSelector(AreaSelector* selector);
+    void setWindowPicker(WindowPicker* picker);
+
+    CaptureNames& names() { return names_; }
+    int CaptureTimerTag() const { return captureTimerTag_; }
+    bool HotKeyRegistered() const { return hotKeyRegistered_; }
+
+    // Which capture buttons and tray items can be used on this desktop.
+    void EnableCaptureButtons();
+
+    void ButtonCaptureAreaClick();
+    void ButtonSelectAeroWindowClick();
+    void ButtonSelectWindowHotKeyClick();
+    void ButtonPasteFromClipboardClick();
+    void CaptureTimerTimer();
+    void JvClipboardMonitor1Change();
+    // F11 arrived while held.
+    void HotKeyPressed();
+
+    void ProcessScreenCap();
+    void ProcessWindowCapture();
+    void ProcessHotkeyCapture();
+    void ProcessClipboardPaste();
+    void SetHotKeys();
+    void UnSetHotKeys();
+
+private:
+    enum class BringBack { Nothing, Unpark, Restore };
+    void wire();
+    void arm(Kind kind);
+    void park();
+    void unpark();
+    void bringBack(BringBack how);
+    void captureWindow(NativeWindow window, BringBack how);
+    // Saves the picture under a new name for the label and hands it over; the prepared path.
+    QString HandOver(const QImage& picture, const QString& label, BringBack how);
+    const Preferences& prefs() const;
+    void storeCapture(const QString& prepared, int mode);
+    void showError(const QString& text);
+
+    TVimbraMainForm& form_;
+    const MainFormControls& c_;
+    AppState& state_;
+    Platform& platform_;
+    StoredPreferences stored_;
+    CaptureNames names_;
+    AreaSelector* areaSelector_ = nullptr;
+    WindowPicker* windowPicker_ = nullptr;
+    int captureTimerTag_ = None;
+    bool hotKeyRegistered_ = false;
+    bool parked_ = false;
+};
+
+} // namespace vimbra

@@ -1,0 +1,52 @@
+#pragma once
+// The area selection window: frameless, above every window, covering the capture rectangle,
+// it shows the lightened screenshot and lets the user drag a rectangle over it. Serves one
+// selection; the chosen part of the unaltered screenshot is result() once it has closed.
+#include "capture/CropSelection.h"
+
+#include <QDialog>
+#include <QImage>
+
+namespace vimbra {
+
+class CropImageView;
+
+class TCropWizardFS final : public QDialog {
+    Q_OBJECT
+public:
+    // Keeps the screenshot as it is for the crop and lightens a copy of it for the display.
+    explicit TCropWizardFS(const QImage& screenshot, QWidget* owner = nullptr);
+    ~TCropWizardFS() override;
+
+    // Bounds = captureRect (screen coordinates); on the primary monitor when asked; caption
+    // "Cropped Capture"; waiting for a press. A screenshot wider than captureRect (a scaled
+    // desktop) is shown at its own resolution.
+    void prepare(const QRect& captureRect, bool primaryMonitorOnly);
+
+    // The chosen part of the screenshot; null until chosen, and after a cancel.
+    const QImage& result() const { return result_; }
+    const CropSelection& selection() const { return selection_; }
+    QWidget* image1() const;
+
+    void FormKeyDown(int qtKey);
+    void Image1MouseDown(QPoint at);
+    void Image1MouseMove(QPoint at);
+    void Image1MouseUp(QPoint at);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish(CropSelection::Outcome outcome);
+
+    const QImage source_; // SourceBitmap: the unaltered screenshot
+    QImage shade_;        // ShadeImage: the lightened copy, the source of every repaint
+    CropSelection selection_;
+    CropImageView* Image1 = nullptr;
+    QImage result_;
+    bool keyboardGrabbed_ = false;
+};
+
+} // namespace vimbra

@@ -1,0 +1,111 @@
+#include "capture/naming/CaptureNaming.h"
+
+#include "capture/naming/CaptureDateFormat.h"
+#include "platform/Clock.h"
+#include "storage/Preferences.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace vimbra {
+
+namespace {
+
+QString S(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+constexpr const char* kVideoExtensions[] = {".avi", ".mpg", ".mkv", ".ogm",  ".mp4",
+                                            ".mov", ".vob", ".wmv", ".divx", ".rmvb"};
+constexpr QLatin1StringView kPlayerSuffix(" - Media Player Classic"); // 23 characters
+
+} // namespace
+
+NamingOptions ReadNamingOptions(const Preferences& p) {
+    NamingOptions o;
+    o.AppNaming = p.isChecked(S("AppNaming"));
+    o.MPCFix = p.isChecked(S("MPCFix"));
+    o.RemoveExt = p.isChecked(S("RemoveExt"));
+    o.DateNaming = p.isChecked(S("DateNaming"));
+    o.Regional = p.isChecked(S("Regional"));
+    return o;
+}
+
+bool PathTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString CleanCaptureLabel(const QString& text, const NamingOptions& options) {
+    QString out = text;
+    for (const char ch : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'})
+        out.remove(QLatin1Char(ch));
+    if (options.RemoveExt) {
+        for (const char* ext : kVideoExtensions) {
+            const QLatin1StringView e(ext);
+            while (out.contains(e, Qt::CaseInsensitive))
+                out.remove(e, Qt::CaseInsensitive);
+        }
+    }
+    if (options.MPCFix && out.size() > kPlayerSuffix.size()) {
+        const qsizetype at = out.indexOf(kPlayerSuffix);
+        if (at >= 0)
+            out.remove(at, kPlayerSuffix.size());
+    }
+    return out;
+}
+
+QString CaptureNames::BuildCaptureName(const QString& label, const QString& extension,
+                                       const NamingOptions& options,
+                                       const QString& defaultCapturesFolder) {
+    QString datePart;
+    if (options.DateNaming) {
+        const QDateTime now = clock_.now();
+        datePart = options.Regional ? RegionalCaptureDate(now, clock_.locale())
+                                    : FormatCaptureDate(CaptureDatePattern, now, clock_.locale());
+        // A date separator "/" would make a folder of the date.
+        datePart.replace(QLatin1Char('/'), QLatin1Char('-'));
+    }
+    QString text = datePart;
+    if (options.AppNaming)
+        text = CleanCaptureLabel(datePart.isEmpty() ? label : datePart + S(" ~ ") + label, options);
+
+    if (options.DateNaming)
+        return text + extension;
+    QString name;
+    do {
+        ++CaptureCounter;
+        name = text + S(" - ") + QStringLiteral("%1").arg(CaptureCounter, 5, 10, QLatin1Char('0')) +
+               extension;
+    } while (PathTaken(defaultCapturesFolder + name));
+    return name;
+}
+
+QString CaptureNames::MakeCapturePath(const QString& label, const QString& extension,
+                                      const NamingOptions& options, const QString& tempFolder,
+                                      const QString& defaultCapturesFolder) {
+    if (!options.AppNaming && !options.DateNaming) {
+        // The label is not cleaned here, but it must stay one name inside the folder.
+        QString stem = label;
+        stem.remove(QLatin1Char('/'));
+        stem.remove(QChar(u'\0'));
+        for (;;) {
+            const QString tmpName =
+                QStringLiteral("tmp%1.tmp")
+                    .arg(QString::number(QRandomGenerator::global()->bounded(0x10000u), 16)
+                             .toUpper());
+            const QString path = tempFolder + stem + S("__") + tmpName + extension;
+            if (!PathTaken(tempFolder + tmpName) && !PathTaken(path))
+                return path;
+        }
+    }
+    const QString name = BuildCaptureName(label, extension, options, defaultCapturesFolder);
+    QString path = tempFolder + name;
+    const QString stem = name.endsWith(extension) ? name.chopped(extension.size()) : name;
+    const QString ext = name.endsWith(extension) ? extension : QString();
+    for (int n = 2; PathTaken(path); ++n)
+        path = tempFolder + stem + QStringLiteral(" (%1)").arg(n) + ext;
+    return path;
+}
+
+} // namespace vimbra

@@ -1,0 +1,35 @@
+#pragma once
+// The area selection and the window picker as tests script them.
+#include "capture/AreaSelector.h"
+#include "capture/WindowPicker.h"
+
+#include <vector>
+
+namespace vimbra::fake {
+
+class FakeAreaSelector final : public AreaSelector {
+public:
+    QImage answer; // null: the user cancelled
+    std::vector<QRect> rects;
+    std::vector<bool> primaryOnly;
+    QImage lastShot;
+    QImage selectArea(const QImage& screenshot, const QRect& captureRect, bool primary,
+                      QWidget*) override {
+        lastShot = screenshot;
+        rects.push_back(captureRect);
+        primaryOnly.push_back(primary);
+        return answer;
+    }
+};
+
+class FakeWindowPicker final : public WindowPicker {
+public:
+    NativeWindow answer = 0;
+    int shown = 0;
+    NativeWindow pickWindow(QWidget*) override {
+        ++shown;
+        return answer;
+    }
+};
+
+} // namespace vimbra::fake

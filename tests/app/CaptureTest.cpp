@@ -1,0 +1,403 @@
+#include "CaptureFakes.h"
+#include "MainFormFixture.h"
+
+#include "app/capture/MainFormCapture.h"
+#include "app/log/UploadLogController.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace vimbra;
+using vimbra::fake::FakeAreaSelector;
+using vimbra::fake::FakeWindowPicker;
+
+namespace {
+
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QImage Picture(int w, int h, QColor colour = Qt::red) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+constexpr const char* kHint = "Usage hints: select an area of the screen by holding the left "
+                              "mouse button. Use ESC or right-click to cancel";
+
+} // namespace
+
+class CaptureTest : public MainFormFixture {
+protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        // Nothing queued here may reach a host: every address meets a closed port on loopback.
+        for (QString* a :
+             {&hosts.vimbraHome, &hosts.vimbraView, &hosts.korvelHome, &hosts.korvelUpload})
+            *a = S("http://127.0.0.1:9/");
+        ASSERT_TRUE(QDir(home.path()).mkpath(S("tmp")));
+        fp.clock->current = QDateTime(QDate(2026, 12, 15), QTime(16, 20, 5));
+        form = open();
+    }
+    std::unique_ptr<TVimbraMainForm> open() {
+        auto f = makeForm();
+        f->capture().setAreaSelector(&selector);
+        f->capture().setWindowPicker(&picker);
+        f->capture().names().CaptureDatePattern = S("yyyy-mm-dd - hh.nn.ss");
+        f->show();
+        return f;
+    }
+    const MainFormControls& c() const { return form->controls(); }
+    MainFormCapture& capture() { return form->capture(); }
+    void setMode(int mode) { c().ModeBox->setCurrentIndex(mode); }
+    // The armed capture runs as the timer's event would run it.
+    void runCapture(int expectedTag) {
+        ASSERT_TRUE(form->CaptureTimer.isActive());
+        EXPECT_EQ(form->CaptureTimer.interval(), 250);
+        EXPECT_EQ(capture().CaptureTimerTag(), expectedTag);
+        capture().CaptureTimerTimer();
+        EXPECT_FALSE(form->CaptureTimer.isActive());
+    }
+    QStringList queued() const {
+        QStringList out;
+        for (int i = 0; i < c().FilesList->topLevelItemCount(); ++i)
+            out << c().FilesList->topLevelItem(i)->text(0);
+        return out;
+    }
+    QStringList stored() const {
+        return QDir(form->state().CapturesFolder).entryList(QDir::Files, QDir::Name);
+    }
+    // Whether the upload cycle was started; stopped again so no upload runs in the test.
+    bool uploadsArmed() {
+        const bool armed = form->ContinueUploadsTimer.isActive();
+        form->ContinueUploadsTimer.stop();
+        return armed;
+    }
+
+    FakeAreaSelector selector;
+    FakeWindowPicker picker;
+    std::unique_ptr<TVimbraMainForm> form;
+};
+
+TEST_F(CaptureTest, ClipboardCaptureIsStoredPreviewedAndQueuedByTheMode) {
+    struct Case {
+        int mode;
+        bool stored, previewed, queued;
+    };
+    const Case cases[] = {{0, true, false, true}, {1, true, true, false}, {2, false, false, true}};
+    for (const Case& m : cases) {
+        SCOPED_TRACE(m.mode);
+        form.reset();
+        QDir(home.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home.filePath(S("tmp"))));
+        form = open();
+        setMode(m.mode);
+        fp.clipboard->setImage(Picture(20, 10));
+        c().ButtonPasteFromClipboard->click();
+        EXPECT_EQ(fp.screen->parks, 0); // the window stays where it is
+        runCapture(MainFormCapture::Clipboard);
+
+        EXPECT_EQ(stored(), m.stored ? QStringList{S("2026-12-15 - 16.20.05 ~ Clipboard.png")}
+                                     : QStringList{});
+        EXPECT_EQ(!form->state().LastPictureClip.isNull(), m.previewed);
+        const QStringList q = queued();
+        ASSERT_EQ(q.size(), m.queued ? 1 : 0);
+        if (m.queued) {
+            EXPECT_TRUE(q[0].endsWith(S("/2026-12-15 - 16.20.05 ~ Clipboard.png")));
+            EXPECT_TRUE(QFileInfo(q[0]).isFile());
+        }
+        EXPECT_TRUE(uploadsArmed()); // in every mode
+        // The raw BMP is gone once prepared.
+        EXPECT_TRUE(QDir(fp.paths->temp).entryList({S("*.bmp")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+    }
+}
+
+TEST_F(CaptureTest, CaptureDuringAnUploadIsQueuedWithoutStartingTheCycleAgain) {
+    setMode(0);
+    form->state().UploadInProgress = true;
+    fp.clipboard->setImage(Picture(8, 8));
+    c().Pastefromclipboard1->trigger(); // the tray item runs the same capture
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_EQ(queued().size(), 1);
+    EXPECT_FALSE(uploadsArmed());
+    form->state().UploadInProgress = false;
+}
+
+TEST_F(CaptureTest, SameSecondCapturesStayApartInTheQueueAndTheCapturesFolder) {
+    setMode(0);
+    fp.clipboard->setImage(Picture(8, 8, Qt::red));
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_TRUE(uploadsArmed());
+    fp.clipboard->setImage(Picture(8, 8, Qt::blue));
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    const QStringList q = queued();
+    ASSERT_EQ(q.size(), 2);
+    EXPECT_NE(q[0], q[1]);
+    EXPECT_TRUE(QFileInfo(q[0]).isFile() && QFileInfo(q[1]).isFile());
+    EXPECT_EQ(QImage(q[0]).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(QImage(q[1]).pixelColor(0, 0), QColor(Qt::blue));
+    const QStringList s = stored();
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_TRUE(s.contains(S("2026-12-15 - 16.20.05 ~ Clipboard.png")));
+    uploadsArmed();
+}
+
+TEST_F(CaptureTest, ClipboardFailuresAndTheMonitor) {
+    fp.clipboard->setText(S("only text"));
+    EXPECT_FALSE(c().ButtonPasteFromClipboard->isEnabled());
+    EXPECT_FALSE(c().Pastefromclipboard1->isEnabled());
+    fp.clipboard->setImage(Picture(4, 4));
+    EXPECT_TRUE(c().ButtonPasteFromClipboard->isEnabled());
+    EXPECT_TRUE(c().Pastefromclipboard1->isEnabled());
+
+    c().ButtonPasteFromClipboard->click();
+    fp.clipboard->setText(S("the picture went away"));
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Clipboard error")});
+    EXPECT_TRUE(queued().isEmpty());
+    uploadsArmed();
+}
+
+TEST_F(CaptureTest, AreaCaptureShowsTheHintOnceParksAndHandsTheChosenAreaOver) {
+    setMode(1);
+    selector.answer = Picture(30, 20, Qt::green);
+    c().ButtonCaptureArea->click();
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S(kHint)});
+    EXPECT_EQ(form->uploadLog().PopupMenu2Tag(), 1);
+    EXPECT_TRUE(fp.screen->parked);
+    runCapture(MainFormCapture::Area);
+    ASSERT_EQ(fp.screen->parkedAtGrab, std::vector<bool>{true}); // out of the picture
+    EXPECT_FALSE(fp.screen->parked);
+    EXPECT_EQ(selector.lastShot.size(), QSize(1280, 1024));
+    EXPECT_EQ(stored(), QStringList{S("2026-12-15 - 16.20.05 ~ Capture.png")});
+    EXPECT_TRUE(form->state().CropCapturePath.endsWith(S("/2026-12-15 - 16.20.05 ~ Capture.png")));
+    EXPECT_TRUE(QFileInfo(form->state().CropCapturePath).isFile());
+    EXPECT_EQ(form->state().LastPictureClip.size(), QSize(30, 20));
+    EXPECT_TRUE(uploadsArmed());
+
+    // Cancelled: nothing written, no message, the window back; the hint is not shown again.
+    selector.answer = {};
+    c().ScreenCapture1->trigger();
+    runCapture(MainFormCapture::Area);
+    EXPECT_EQ(fp.dialogs->messages().size(), 1);
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_FALSE(fp.screen->parked);
+    EXPECT_TRUE(form->state().CropCapturePath.isEmpty());
+    EXPECT_FALSE(uploadsArmed());
+}
+
+TEST_F(CaptureTest, UsageHintIsNotShownAgainAfterARestart) {
+    selector.answer = {};
+    c().ButtonCaptureArea->click();
+    runCapture(MainFormCapture::Area);
+    form->close();
+    form.reset();
+    form = open();
+    c().ButtonCaptureArea->click();
+    runCapture(MainFormCapture::Area);
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S(kHint)});
+}
+
+TEST_F(CaptureTest, CaptureRectangleStartsAtTheVirtualDesktopsCorner) {
+    struct Case {
+        const char* what;
+        QRect virtualDesktop, primary;
+        bool primaryOnly;
+        QRect rect;
+    };
+    const QRect single(0, 0, 1280, 1024);
+    const QRect primary(0, 0, 1920, 1080);
+    const QRect leftOf(-1280, 0, 3200, 1080); // a 1280 x 1024 monitor left of the primary
+    const QRect above(0, -1024, 1920, 2104);  // and one above it
+    const Case cases[] = {
+        {"single, whole desktop", single, single, false, single},
+        {"single, primary only", single, single, true, single},
+        {"left, whole desktop", leftOf, primary, false, leftOf},
+        {"left, primary only", leftOf, primary, true, QRect(-1280, 0, 1920, 1080)},
+        {"above, whole desktop", above, primary, false, above},
+        {"above, primary only", above, primary, true, QRect(0, -1024, 1920, 1080)},
+    };
+    for (const Case& k : cases) {
+        fp.screen->virtualRect = k.virtualDesktop;
+        fp.screen->primaryRect = k.primary;
+        fp.preferences->setValue(S("OptUsePrimaryMonitor_Checked"),
+                                 k.primaryOnly ? S("true") : S("false"));
+        c().ButtonCaptureArea->click();
+        runCapture(MainFormCapture::Area);
+        ASSERT_FALSE(fp.screen->screenGrabs.empty());
+        EXPECT_EQ(fp.screen->screenGrabs.back(), k.rect) << k.what;
+        EXPECT_EQ(selector.rects.back(), k.rect) << k.what;
+        EXPECT_EQ(selector.primaryOnly.back(), k.primaryOnly) << k.what;
+    }
+}
+
+TEST_F(CaptureTest, PickedWindowIsCapturedUnderItsTitleAndTheWindowComesBack) {
+    setMode(2);
+    // Cancelled: no timer, the main window stays.
+    c().SelectawindowAerolivethumbs1->trigger();
+    EXPECT_EQ(picker.shown, 1);
+    EXPECT_FALSE(form->CaptureTimer.isActive());
+    EXPECT_EQ(fp.screen->parks, 0);
+
+    fp.screen->windows[77] = {S("notes.txt - Editor"), Picture(40, 30)};
+    picker.answer = 77;
+    c().SelectawindowAerolivethumbs1->trigger();
+    EXPECT_TRUE(fp.screen->parked);
+    const int fronts = fp.windows->bringToFrontCalls;
+    runCapture(MainFormCapture::PickedWindow);
+    EXPECT_EQ(fp.screen->activated, std::vector<NativeWindow>{77});
+    EXPECT_EQ(fp.screen->parkedAtGrab, std::vector<bool>{true});
+    EXPECT_FALSE(fp.screen->parked);
+    EXPECT_EQ(fp.windows->bringToFrontCalls, fronts + 1);
+    EXPECT_EQ(form->state().PickedWindow, 0u);
+    ASSERT_EQ(queued().size(), 1);
+    EXPECT_TRUE(queued()[0].endsWith(S("/2026-12-15 - 16.20.05 ~ notes.txt - Editor.png")));
+    EXPECT_TRUE(stored().isEmpty()); // "Only upload" keeps nothing
+    EXPECT_TRUE(uploadsArmed());
+
+    // A window without area: the message comes after the window is back; nothing is written.
+    fp.screen->windows[78] = {S("empty"), QImage()};
+    picker.answer = 78;
+    fp.dialogs->onShow = [this](const auto&) { EXPECT_FALSE(fp.screen->parked); };
+    c().SelectawindowAerolivethumbs1->trigger();
+    runCapture(MainFormCapture::PickedWindow);
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Capture Error")});
+    EXPECT_EQ(queued().size(), 1);
+    EXPECT_FALSE(uploadsArmed());
+}
+
+TEST_F(CaptureTest, HotKeyCapturesTheActiveWindowOnceAndGivesF11Back) {
+    setMode(0);
+    fp.screen->windows[5] = {S("Terminal"), Picture(50, 40)};
+    fp.screen->active = 5;
+    c().ButtonSelectWindowHotKey->click();
+    EXPECT_FALSE(c().ButtonSelectWindowHotKey->isEnabled());
+    EXPECT_TRUE(c().CaptureactivewindowF111->isEnabled());
+    EXPECT_TRUE(capture().HotKeyRegistered());
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->CaptureTimer.isActive());
+
+    fp.hotKey->press();
+    EXPECT_FALSE(fp.hotKey->held);
+    EXPECT_FALSE(capture().HotKeyRegistered());
+    EXPECT_TRUE(c().ButtonSelectWindowHotKey->isEnabled());
+    const int fronts = fp.windows->bringToFrontCalls;
+    runCapture(MainFormCapture::HotKeyWindow);
+    EXPECT_EQ(fp.screen->windowGrabs, std::vector<NativeWindow>{5});
+    EXPECT_TRUE(fp.screen->activated.empty()); // nothing brought forward before the copy
+    EXPECT_EQ(fp.windows->bringToFrontCalls, fronts + 1);
+    EXPECT_EQ(queued().size(), 1);
+    EXPECT_EQ(stored(), QStringList{S("2026-12-15 - 16.20.05 ~ Terminal.png")});
+    EXPECT_TRUE(uploadsArmed());
+
+    fp.hotKey->press(); // F11 is no longer ours
+    EXPECT_FALSE(form->CaptureTimer.isActive());
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+}
+
+TEST_F(CaptureTest, HotKeyFailuresAreReported) {
+    // Another program holds F11: told, minimised anyway, the button stays disabled, no capture.
+    fp.hotKey->refuseGrab = true;
+    c().ButtonSelectWindowHotKey->click();
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Global Hot-Key Error: couldn't assign F11")});
+    EXPECT_FALSE(capture().HotKeyRegistered());
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(c().ButtonSelectWindowHotKey->isEnabled());
+    fp.hotKey->press();
+    Q_EMIT fp.hotKey->pressed(); // even if a press came through
+    EXPECT_FALSE(form->CaptureTimer.isActive());
+
+    // F11 cannot be given back: told, still held, the capture runs; no window under it.
+    fp.dialogs->shown.clear();
+    fp.hotKey->refuseGrab = false;
+    fp.hotKey->refuseRelease = true;
+    fp.screen->active = 0;
+    c().CaptureactivewindowF111->trigger();
+    fp.hotKey->press();
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Global Hot-Key Error: couldn't release F11")});
+    EXPECT_TRUE(capture().HotKeyRegistered());
+    runCapture(MainFormCapture::HotKeyWindow);
+    EXPECT_EQ(fp.dialogs->messages().back(), S("Capture Error"));
+    EXPECT_FALSE(uploadsArmed());
+}
+
+TEST_F(CaptureTest, UnstorableCaptureTellsWhereAndWhyAndKeepsThePreparedFile) {
+    setMode(1);
+    ASSERT_TRUE(QDir(form->state().CapturesFolder).removeRecursively());
+    fp.clipboard->setImage(Picture(6, 6));
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    const QStringList m = fp.dialogs->messages();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].contains(QDir::toNativeSeparators(form->state().CapturesFolder)));
+    EXPECT_TRUE(m[0].contains(S("does not exist")));
+    const qsizetype at = m[0].indexOf(S("It is kept at "));
+    ASSERT_GE(at, 0);
+    const QString kept = m[0].mid(at + 14);
+    EXPECT_TRUE(QFileInfo(kept).isFile()) << kept.toStdString();
+    EXPECT_FALSE(form->state().LastPictureClip.isNull()); // still previewed
+    uploadsArmed();
+}
+
+TEST_F(CaptureTest, WithoutScreenAccessTheCaptureButtonsAreOffAndSayWhy) {
+    fp.screen->isAvailable = false;
+    fp.screen->reason = S("the session is not X11");
+    fp.windows->pickerAvailable = true;
+    fp.clipboard->setImage(Picture(2, 2));
+    form.reset();
+    form = open();
+    for (QToolButton* b :
+         {c().ButtonCaptureArea, c().ButtonSelectAeroWindow, c().ButtonSelectWindowHotKey}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->toolTip().contains(S("the session is not X11")));
+    }
+    for (QAction* a :
+         {c().ScreenCapture1, c().SelectawindowAerolivethumbs1, c().CaptureactivewindowF111})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // Clipboard pictures need no screen.
+    EXPECT_TRUE(c().ButtonPasteFromClipboard->isEnabled());
+    c().ButtonCaptureArea->click();
+    EXPECT_FALSE(form->CaptureTimer.isActive());
+}
+
+TEST_F(CaptureTest, MissingSelectorOrPickerDisablesOnlyItsButton) {
+    fp.windows->pickerAvailable = true;
+    form.reset();
+    form = makeForm();
+    EXPECT_FALSE(c().ButtonCaptureArea->isEnabled());
+    EXPECT_FALSE(c().ButtonSelectAeroWindow->isEnabled());
+    EXPECT_FALSE(c().SelectawindowAerolivethumbs1->isEnabled());
+    EXPECT_TRUE(c().ButtonSelectWindowHotKey->isEnabled());
+    form->capture().setAreaSelector(&selector);
+    form->capture().setWindowPicker(&picker);
+    EXPECT_TRUE(c().ButtonCaptureArea->isEnabled());
+    EXPECT_EQ(c().ButtonCaptureArea->toolTip(), S("Take a screen capture (area)"));
+    EXPECT_TRUE(c().ButtonSelectAeroWindow->isEnabled());
+    // Without live thumbnails the button is off, the tray item stays usable.
+    fp.windows->pickerAvailable = false;
+    form->EnableButtons();
+    EXPECT_FALSE(c().ButtonSelectAeroWindow->isEnabled());
+    EXPECT_TRUE(c().SelectawindowAerolivethumbs1->isEnabled());
+}
+
+TEST_F(CaptureTest, ASecondTriggerBeforeTheCaptureWinsAndTheWindowComesBack) {
+    fp.clipboard->setImage(Picture(4, 4));
+    c().ButtonCaptureArea->click();
+    c().ButtonCaptureArea->click();
+    EXPECT_EQ(fp.screen->parks, 1);
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_TRUE(fp.screen->screenGrabs.empty()); // only the last trigger's capture ran
+    EXPECT_FALSE(fp.screen->parked);
+    EXPECT_EQ(fp.screen->unparks, 1);
+    EXPECT_EQ(queued().size(), 1);
+    EXPECT_TRUE(uploadsArmed());
+}
