@@ -5,6 +5,8 @@
 //       input ends
 //   e2e_picture compare STORED.png EXPECTED.png [X Y]
 //       whether STORED shows EXPECTED at (X, Y) (default: STORED is EXPECTED), pixel for pixel
+//   e2e_picture size PICTURE
+//       prints its width and height as WIDTHxHEIGHT
 //   e2e_picture look X Y WIDTH HEIGHT
 //       prints a digest of the screen's pixels there (to see a control's look change)
 #include <QApplication>
@@ -104,6 +106,16 @@ int Compare(const QStringList& args) {
     return 0;
 }
 
+int Size(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    const QImage picture(args[0]);
+    if (picture.isNull())
+        return 1;
+    std::printf("%dx%d\n", picture.width(), picture.height());
+    return 0;
+}
+
 int Look(const QStringList& args) {
     if (args.size() != 4)
         return 2;
@@ -131,6 +143,8 @@ int main(int argc, char** argv) {
         result = Show(rest);
     else if (command == QStringLiteral("compare"))
         result = Compare(rest);
+    else if (command == QStringLiteral("size"))
+        result = Size(rest);
     else if (command == QStringLiteral("look"))
         result = Look(rest);
     if (result == 2)

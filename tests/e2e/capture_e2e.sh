@@ -86,8 +86,9 @@ wait_until capture_count_is Pattern 1 || fail "no hot-key capture stored: $(ls "
 grep -q 'key F11' "$E2E_HOME/picture.log" && fail "F11 reached the window while the program held it"
 read -r left right top bottom < <(xprop -id "$pic" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
 shot=$(newest_capture Pattern)
-[ "$(identify -format '%wx%h' "$shot")" = "$((240 + left + right))x$((160 + top + bottom))" ] ||
-    fail "hot-key capture is $(identify -format '%wx%h' "$shot"), not the framed window"
+size=$("$bin/e2e_picture" size "$shot")
+[ "$size" = "$((240 + left + right))x$((160 + top + bottom))" ] ||
+    fail "hot-key capture is $size, not the framed window"
 "$bin/e2e_picture" compare "$shot" "$picture" "$left" "$top" || fail "the framed capture lacks the picture"
 # Given back after the first press: the next F11 reaches the window, and nothing is stored.
 xdotool windowactivate --sync "$pic"
