@@ -7,11 +7,15 @@
 #include "platform/linux/LinuxPaths.h"
 #include "platform/linux/LocalHandOffServer.h"
 #include "platform/linux/LockFileInstance.h"
+#include "platform/linux/NoX11Capture.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SettingsStore.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11Clipboard.h"
+#include "platform/linux/X11HotKey.h"
+#include "platform/linux/X11ScreenGrabber.h"
 #include "platform/linux/X11WindowSystem.h"
 
 #include <QCoreApplication>
@@ -38,6 +42,13 @@ Platform MakeLinuxPlatform() {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vimbra-send")));
     p.tray = std::make_unique<QtTrayIcon>();
     p.notifications = std::make_unique<DBusNotifications>();
+    if (RunsOnX11()) {
+        p.screen = std::make_unique<X11ScreenGrabber>();
+        p.hotKey = std::make_unique<X11HotKey>();
+    } else {
+        p.screen = std::make_unique<UnavailableScreenGrabber>();
+        p.hotKey = std::make_unique<UnavailableHotKey>();
+    }
     return p;
 }
 

@@ -1,0 +1,107 @@
+#include "platform/linux/X11ScreenImage.h"
+
+#include <QPainter>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+
+namespace vimbra::x11 {
+
+namespace {
+
+struct ImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using ImagePtr = std::unique_ptr<XImage, ImageDeleter>;
+
+// One colour channel of a pixel value scaled to 8 bits.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(unsigned long mask) {
+        if (mask == 0)
+            return;
+        shift = std::countr_zero(mask);
+        bits = std::popcount(mask);
+    }
+    unsigned value(unsigned long pixel) const {
+        if (bits == 0)
+            return 0;
+        const unsigned long v = (pixel >> shift) & ((1ul << bits) - 1);
+        return bits >= 8 ? static_cast<unsigned>(v >> (bits - 8))
+                         : static_cast<unsigned>(v * 255 / ((1ul << bits) - 1));
+    }
+};
+
+// The common case: 32 bits per pixel in the machine's byte order, 8-bit channels as QImage keeps
+// them; each row is one copy.
+bool IsNativeRgb32(const XImage& image) {
+    const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    return image.bits_per_pixel == 32 && image.byte_order == hostOrder &&
+           image.red_mask == 0xff0000 && image.green_mask == 0xff00 && image.blue_mask == 0xff;
+}
+
+QImage ToQImage(XImage& image) {
+    QImage result(image.width, image.height, QImage::Format_RGB32);
+    if (result.isNull())
+        return {};
+    if (IsNativeRgb32(image)) {
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(result.scanLine(y),
+                        image.data + static_cast<qsizetype>(y) * image.bytes_per_line,
+                        static_cast<std::size_t>(image.width) * 4);
+        return result;
+    }
+    const Channel red(image.red_mask);
+    const Channel green(image.green_mask);
+    const Channel blue(image.blue_mask);
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(&image, x, y);
+            row[x] = qRgb(static_cast<int>(red.value(pixel)), static_cast<int>(green.value(pixel)),
+                          static_cast<int>(blue.value(pixel)));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QImage GrabRootArea(Display* display, const QRect& rect) {
+    if (display == nullptr || rect.isEmpty())
+        return {};
+    const Xid root = RootOf(display);
+    const QRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                       DisplayHeight(display, DefaultScreen(display)));
+    const QRect visible = rect.intersected(screen);
+    QImage result(rect.size(), QImage::Format_RGB32);
+    if (result.isNull())
+        return {};
+    result.fill(Qt::black);
+    if (visible.isEmpty())
+        return result;
+    ImagePtr image;
+    {
+        ErrorTrap trap(display);
+        image.reset(XGetImage(display, root, visible.x(), visible.y(),
+                              static_cast<unsigned>(visible.width()),
+                              static_cast<unsigned>(visible.height()), AllPlanes, ZPixmap));
+        if (trap.sync() != 0 || !image)
+            return {};
+    }
+    const QImage pixels = ToQImage(*image);
+    if (pixels.isNull())
+        return {};
+    if (visible == rect)
+        return pixels;
+    QPainter painter(&result);
+    painter.drawImage(visible.topLeft() - rect.topLeft(), pixels);
+    return result;
+}
+
+} // namespace vimbra::x11

@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/linux/X11Display.h"
+
+#include <QImage>
+#include <QRect>
+
+namespace vimbra::x11 {
+
+// The pixels of a rectangle of the root window as the screen shows them, opaque RGB. Parts of the
+// rectangle beyond the screen are black; a null image when the rectangle is empty or the server
+// refuses.
+QImage GrabRootArea(Display* display, const QRect& rect);
+
+} // namespace vimbra::x11

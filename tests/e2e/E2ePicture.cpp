@@ -1,0 +1,153 @@
+// Pictures for the capture end-to-end tests.
+//   e2e_picture show OUT.png WIDTH HEIGHT X Y TITLE
+//       writes a known picture to OUT.png and shows it one to one in a window at (X, Y); prints
+//       "ready" once it is on the screen and "key F11" for every F11 it receives; ends when its
+//       input ends
+//   e2e_picture compare STORED.png EXPECTED.png [X Y]
+//       whether STORED shows EXPECTED at (X, Y) (default: STORED is EXPECTED), pixel for pixel
+//   e2e_picture size PICTURE
+//       prints its width and height as WIDTHxHEIGHT
+//   e2e_picture look X Y WIDTH HEIGHT
+//       prints a digest of the screen's pixels there (to see a control's look change)
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QImage Pattern(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 5 + y) & 0xff, (y * 3) & 0xff, (x ^ y) & 0xff));
+    return image;
+}
+
+class PictureWindow : public QWidget {
+public:
+    explicit PictureWindow(QImage picture) : picture_(std::move(picture)) {
+        setFixedSize(picture_.size());
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawImage(0, 0, picture_);
+        if (!told_) {
+            told_ = true;
+            QTimer::singleShot(0, this, [] {
+                std::puts("ready");
+                std::fflush(stdout);
+            });
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F11) {
+            std::puts("key F11");
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    QImage picture_;
+    bool told_ = false;
+};
+
+int Show(const QStringList& args) {
+    if (args.size() != 6)
+        return 2;
+    const QImage picture = Pattern(args[1].toInt(), args[2].toInt());
+    if (!picture.save(args[0], "PNG"))
+        return 1;
+    PictureWindow window(picture);
+    window.setWindowTitle(args[5]);
+    window.move(args[3].toInt(), args[4].toInt());
+    window.show();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
+
+int Compare(const QStringList& args) {
+    if (args.size() != 2 && args.size() != 4)
+        return 2;
+    const QImage stored = QImage(args[0]).convertToFormat(QImage::Format_RGB32);
+    const QImage expected = QImage(args[1]).convertToFormat(QImage::Format_RGB32);
+    if (stored.isNull() || expected.isNull()) {
+        std::fputs("unreadable picture\n", stderr);
+        return 1;
+    }
+    const QPoint at = args.size() == 4 ? QPoint(args[2].toInt(), args[3].toInt()) : QPoint();
+    if (args.size() == 2 && stored.size() != expected.size()) {
+        std::fprintf(stderr, "size %dx%d, expected %dx%d\n", stored.width(), stored.height(),
+                     expected.width(), expected.height());
+        return 1;
+    }
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QPoint p = at + QPoint(x, y);
+            if (!stored.rect().contains(p) || stored.pixel(p) != expected.pixel(x, y)) {
+                std::fprintf(stderr, "differs at %d,%d of the expected picture\n", x, y);
+                return 1;
+            }
+        }
+    return 0;
+}
+
+int Size(const QStringList& args) {
+    if (args.size() != 1)
+        return 2;
+    const QImage picture(args[0]);
+    if (picture.isNull())
+        return 1;
+    std::printf("%dx%d\n", picture.width(), picture.height());
+    return 0;
+}
+
+int Look(const QStringList& args) {
+    if (args.size() != 4)
+        return 2;
+    const QImage shot =
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, args[0].toInt(), args[1].toInt(), args[2].toInt(), args[3].toInt())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(shot.constBits()), shot.sizeInBytes()),
+        QCryptographicHash::Sha1);
+    std::puts(digest.toHex().constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString command = args.value(0);
+    const QStringList rest = args.mid(1);
+    int result = 2;
+    if (command == QStringLiteral("show"))
+        result = Show(rest);
+    else if (command == QStringLiteral("compare"))
+        result = Compare(rest);
+    else if (command == QStringLiteral("size"))
+        result = Size(rest);
+    else if (command == QStringLiteral("look"))
+        result = Look(rest);
+    if (result == 2)
+        std::fputs("usage: see the comment at the top of E2ePicture.cpp\n", stderr);
+    return result;
+}

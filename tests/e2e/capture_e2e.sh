@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Captures of the real program under Xvfb, in "Only capture" mode with lossless PNG:
+# - an area dragged from bottom-right to top-left over a window showing a known picture, partly
+#   under the main window, is stored pixel for pixel as the screen showed it (the main window is
+#   not in it);
+# - F11 after the hot-key button stores the active window with its frame, once; the next F11
+#   reaches that window again;
+# - another client holding F11: the hot-key button shows a message box;
+# - a PNG put on the clipboard by another program enables the paste button and is stored as a
+#   "Clipboard" capture; text on the clipboard disables the button.
+# Usage: capture_e2e.sh BIN_DIR
+# Not registered yet: the click on the hot-key button after an area capture does not always
+# minimise the program (the step after the area capture).
+source "$(dirname "$0")/xsession.sh"
+bin="$1"
+start_xsession
+start_hostemu "$bin"
+conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
+cat >>"$conf" <<'INI'
+[General]
+ModeBox_ItemIndex=1
+PopupMenu2_Tag=1
+OptCheckNewVersion_Checked=false
+SizeOriginal_Checked=true
+Size800_Checked=false
+Size1200_Checked=false
+Size1600_Checked=false
+SizeResizeIf_Checked=false
+QPNG_Checked=true
+QJpeg100_Checked=false
+QJpeg85_Checked=false
+QLower_Checked=false
+INI
+captures="$XDG_DATA_HOME/Vimbra Uploader/Captures"
+
+# The known picture in a window of another program, fed through a pipe that ends it at exit.
+picture="$E2E_HOME/known.png"
+mkfifo "$E2E_HOME/picture.in"
+"$bin/e2e_picture" show "$picture" 240 160 400 300 Pattern <"$E2E_HOME/picture.in" \
+    >"$E2E_HOME/picture.log" 2>&1 &
+shower=$!
+E2E_PIDS+=($shower)
+exec 7>"$E2E_HOME/picture.in"
+wait_until grep -qx ready "$E2E_HOME/picture.log" || fail "picture window did not show"
+pic=$(wait_window '^Pattern$' "$shower") || fail "no picture window"
+read -r px py < <(xwininfo -id "$pic" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+
+"$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
+pid=$!
+E2E_PIDS+=($pid)
+win=$(wait_window 'Uploader' "$pid") || fail "no main window"
+
+# click X Y: a click at a position of the main window's client area.
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+click() {
+    wait_until viewable "$win" || fail "the main window is not on the screen"
+    xdotool windowactivate --sync "$win"
+    xdotool mousemove --sync --window "$win" "$1" "$2" click 1
+    xdotool mousemove --sync 5 795 # away, so no control shows its hover look
+}
+# captures_named TEXT: how many stored captures have TEXT in their name.
+captures_named() {
+    find "$captures" -maxdepth 1 -name "*$1*.png" 2>/dev/null | wc -l
+}
+capture_count_is() { [ "$(captures_named "$1")" = "$2" ]; }
+newest_capture() {
+    find "$captures" -maxdepth 1 -name "*$1*.png" -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-
+}
+
+# --- An area over the picture, the main window lying over part of it.
+xdotool windowmove --sync "$win" 500 360
+xdotool windowactivate --sync "$win"
+read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+[ "$wx" -lt $((px + 240)) ] && [ "$wy" -lt $((py + 160)) ] || fail "the main window does not cover the picture"
+click 74 25 # ButtonCaptureArea
+timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' >/dev/null ||
+    fail "no area selection window"
+xdotool mousemove --sync $((px + 240)) $((py + 160)) mousedown 1
+xdotool mousemove --sync $((px + 120)) $((py + 80))
+xdotool mousemove --sync "$px" "$py" mouseup 1
+wait_until capture_count_is Capture 1 || fail "no area capture stored: $(ls "$captures")"
+"$bin/e2e_picture" compare "$(newest_capture Capture)" "$picture" ||
+    fail "the stored area is not the picture as the screen showed it"
+
+# --- F11 captures the active window with its frame, once.
+click 172 25 # ButtonSelectWindowHotKey
+wait_until bash -c "xprop -id $win WM_STATE | grep -q Iconic" || fail "the program did not minimise"
+xdotool windowactivate --sync "$pic"
+xdotool key F11
+wait_until capture_count_is Pattern 1 || fail "no hot-key capture stored: $(ls "$captures")"
+grep -q 'key F11' "$E2E_HOME/picture.log" && fail "F11 reached the window while the program held it"
+read -r left right top bottom < <(xprop -id "$pic" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+shot=$(newest_capture Pattern)
+size=$("$bin/e2e_picture" size "$shot")
+[ "$size" = "$((240 + left + right))x$((160 + top + bottom))" ] ||
+    fail "hot-key capture is $size, not the framed window"
+"$bin/e2e_picture" compare "$shot" "$picture" "$left" "$top" || fail "the framed capture lacks the picture"
+# Given back after the first press: the next F11 reaches the window, and nothing is stored.
+xdotool windowactivate --sync "$pic"
+xdotool key F11
+wait_until grep -q 'key F11' "$E2E_HOME/picture.log" || fail "F11 was not given back"
+capture_count_is Pattern 1 || fail "a second F11 stored another capture"
+
+# --- Another client holds F11: the hot-key button says so.
+mkfifo "$E2E_HOME/holder.in"
+"$bin/hotkey_holder" <"$E2E_HOME/holder.in" >"$E2E_HOME/holder.log" 2>&1 &
+E2E_PIDS+=($!)
+exec 8>"$E2E_HOME/holder.in"
+wait_until grep -qx held "$E2E_HOME/holder.log" || fail "the holder did not take F11"
+xdotool windowactivate --sync "$win"
+click 172 25
+box=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '.' | grep -vx "$win" | head -n 1)
+[ -n "$box" ] || fail "no message box"
+# (Its text is checked by the capture widget tests.)
+xdotool windowfocus --sync "$box" key Return
+box_gone() { ! xdotool search --onlyvisible --pid "$pid" --name '.' | grep -qx "$box"; }
+wait_until box_gone || fail "the message box did not close"
+exec 8>&- # the holder ends
+
+# --- Clipboard pictures.
+xdotool windowactivate --sync "$win"
+read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+paste_look() { "$bin/e2e_picture" look $((wx + 196)) "$wy" 50 50; }
+offer() { # offer TYPE FILE: another program serves the clipboard
+    xclip -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+}
+printf 'plain text' >"$E2E_HOME/text.txt"
+offer UTF8_STRING "$E2E_HOME/text.txt"
+wait_until bash -c "[ \"\$(xclip -selection clipboard -o 2>/dev/null)\" = 'plain text' ]" || fail "xclip did not take the clipboard"
+disabled=$(paste_look)
+offer image/png "$picture"
+looks_enabled() { [ "$(paste_look)" != "$disabled" ]; }
+wait_until looks_enabled || fail "a picture on the clipboard did not enable the paste button"
+click 221 25 # ButtonPasteFromClipboard
+wait_until capture_count_is Clipboard 1 || fail "no clipboard capture stored: $(ls "$captures")"
+"$bin/e2e_picture" compare "$(newest_capture Clipboard)" "$picture" || fail "the clipboard capture differs"
+# Text disables the button: a click then does nothing (no "Clipboard error" box stops the next
+# capture), and the next picture is the second capture.
+offer UTF8_STRING "$E2E_HOME/text.txt"
+looks_disabled() { [ "$(paste_look)" = "$disabled" ]; }
+wait_until looks_disabled || fail "text on the clipboard did not disable the paste button"
+click 221 25
+offer image/png "$picture"
+wait_until looks_enabled || fail "the paste button stayed disabled"
+click 221 25
+wait_until capture_count_is Clipboard 2 || fail "the capture after a disabled click was not stored"
+exec 7>&-
+echo "capture e2e: ok"
