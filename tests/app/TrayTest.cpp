@@ -1,9 +1,11 @@
 // The tray icon and its menu, minimising into the tray, the captures folder, the notifications
 // of uploads that end out of sight, and Exit while an upload runs.
+#include "CaptureFakes.h"
 #include "MainFormFixture.h"
 
 #include "HostEmulator.h"
 #include "app/Startup.h"
+#include "app/capture/MainFormCapture.h"
 #include "app/handoff/HandOffTarget.h"
 #include "app/log/UploadLogController.h"
 #include "app/tray/TrayPane.h"
@@ -81,6 +83,10 @@ TEST_F(TrayTest, IconShowsTheMenuOfTheSourcesOfPicturesInOrder) {
 TEST_F(TrayTest, ItemsRunTheirButtonsActionsWhateverTheButtonsState) {
     fp.windows->pickerAvailable = false; // no window picker: its button is disabled
     auto form = makeForm();
+    vimbra::fake::FakeAreaSelector selector;
+    vimbra::fake::FakeWindowPicker picker;
+    form->capture().setAreaSelector(&selector);
+    form->capture().setWindowPicker(&picker);
     const auto& c = form->controls();
     const QList<QAction*> items = menuOf(*fp.tray)->actions();
     ASSERT_FALSE(c.ButtonSelectAeroWindow->isEnabled());
@@ -95,6 +101,7 @@ TEST_F(TrayTest, ItemsRunTheirButtonsActionsWhateverTheButtonsState) {
         EXPECT_EQ(ran.count(), 1);
     }
 
+    fp.dialogs->shown.clear(); // the area capture's usage hint
     c.ButtonSelectFiles->setEnabled(false);
     items[0]->trigger(); // "Select files to upload": the file dialog asks, cancelled
     ASSERT_EQ(fp.dialogs->shown.size(), 1u);
