@@ -1,6 +1,7 @@
 // The tray icon and its menu, minimising into the tray, the captures folder, the notifications
 // of uploads that end out of sight, and Exit while an upload runs.
 #include "CaptureFakes.h"
+#include "LoopbackHosts.h"
 #include "MainFormFixture.h"
 
 #include "HostEmulator.h"
@@ -208,32 +209,8 @@ TEST_F(TrayTest, CustomCapturesFolderChosenInTheSettingsIsOpened) {
 }
 
 // A main window against the host emulator on loopback.
-class TrayUploadTest : public TrayTest {
+class TrayUploadTest : public WithLoopbackHosts<TrayTest> {
 protected:
-    void SetUp() override {
-        TrayTest::SetUp();
-        ASSERT_TRUE(store.isValid());
-        hostemu::Options o;
-        o.storeDir = store.path().toStdString();
-        emu = std::make_unique<hostemu::HostEmulator>(o);
-        ASSERT_GT(emu->start(0), 0);
-        for (const auto& [key, value] : emu->configValues())
-            fp.preferences->setValue(QString::fromStdString(key), QString::fromStdString(value));
-        hosts = HostAddresses::Load(*fp.preferences);
-        hosts.versionCheck = kClosedLoopback;
-        tick("OptCheckNewVersion", false);
-        ASSERT_TRUE(QDir().mkpath(fp.paths->temp));
-    }
-    void tick(const char* control, bool on) {
-        fp.preferences->setValue(QLatin1String(control) + QStringLiteral("_Checked"),
-                                 on ? QStringLiteral("true") : QStringLiteral("false"));
-    }
-    void emulate(const std::function<void(hostemu::Options&)>& change) {
-        hostemu::Options o;
-        o.storeDir = store.path().toStdString();
-        change(o);
-        emu->setOptions(o);
-    }
     QString picture(const QString& name) {
         const QString path = home.filePath(name);
         QImage image(6, 4, QImage::Format_RGB32);
@@ -245,8 +222,6 @@ protected:
         return form.upload().cycle().state() == UploadCycle::State::Idle;
     }
 
-    QTemporaryDir store;
-    std::unique_ptr<hostemu::HostEmulator> emu;
     StoredPreferences prefs{*fp.preferences};
 };
 

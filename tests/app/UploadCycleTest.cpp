@@ -1,5 +1,6 @@
 // The main window uploads: the pending list, the queue tick, SetUpload against the host emulator
 // on loopback, cancel, drops, the select-files action and the first tick's command line.
+#include "LoopbackHosts.h"
 #include "MainFormFixture.h"
 
 #include "HostEmulator.h"
@@ -34,33 +35,11 @@ using State = UploadCycle::State;
 
 namespace {
 
-class UploadCycleFixture : public MainFormFixture {
+class UploadCycleFixture : public WithLoopbackHosts<MainFormFixture> {
 protected:
     void SetUp() override {
-        MainFormFixture::SetUp();
-        ASSERT_TRUE(store.isValid());
-        hostemu::Options o;
-        o.storeDir = store.path().toStdString();
-        emu = std::make_unique<hostemu::HostEmulator>(o);
-        ASSERT_GT(emu->start(0), 0);
-        for (const auto& [key, value] : emu->configValues())
-            fp.preferences->setValue(QString::fromStdString(key), QString::fromStdString(value));
-        hosts = HostAddresses::Load(*fp.preferences);
-        hosts.versionCheck = kClosedLoopback;
-        tick("OptCheckNewVersion", false);
+        WithLoopbackHosts::SetUp();
         ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("pics"))));
-        ASSERT_TRUE(QDir().mkpath(fp.paths->temp));
-    }
-
-    void tick(const char* control, bool on) {
-        fp.preferences->setValue(QLatin1String(control) + QStringLiteral("_Checked"),
-                                 on ? QStringLiteral("true") : QStringLiteral("false"));
-    }
-    void emulate(const std::function<void(hostemu::Options&)>& change) {
-        hostemu::Options o;
-        o.storeDir = store.path().toStdString();
-        change(o);
-        emu->setOptions(o);
     }
 
     std::unique_ptr<TVimbraMainForm> start() {
@@ -152,8 +131,6 @@ protected:
         return seen;
     }
 
-    QTemporaryDir store;
-    std::unique_ptr<hostemu::HostEmulator> emu;
     StoredPreferences prefs{*fp.preferences};
     QObject pollOwner;
 };
