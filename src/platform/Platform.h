@@ -34,7 +34,7 @@ struct Platform {
     std::unique_ptr<HandOffServer> handOff; // listened on by the full instance only
     std::unique_ptr<ScreenGrabber> screen;
     std::unique_ptr<GlobalHotKey> hotKey;
-    std::unique_ptr<ContextMenus> contextMenus; // the file manager's entries, when offered
+    std::unique_ptr<ContextMenus> contextMenus;          // the file manager's entries, when offered
     std::unique_ptr<TrayIcon> tray;                      // null: no tray icon at all
     std::unique_ptr<DesktopNotifications> notifications; // null: nothing is shown
 
