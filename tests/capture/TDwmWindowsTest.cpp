@@ -70,7 +70,8 @@ TEST(TDwmWindowsTest, EscapeClosesOnReleaseNotOnPress) {
     QTest::keyRelease(&picker, Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(picker.PickedWindow(), NativeWindow{0});
-    EXPECT_TRUE(desktop.renderer->live.empty()) << "closing leaves no picture registered";
+    EXPECT_EQ(desktop.renderer, nullptr) << "closing releases the live pictures";
+    EXPECT_EQ(desktop.liveWhenReleased, 0) << "and unregisters each first";
 }
 
 // The picker runs modally; the user's clicks arrive while pickWindow waits.

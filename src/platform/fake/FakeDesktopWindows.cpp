@@ -32,13 +32,21 @@ int FakeThumbnailRenderer::opacityOf(NativeWindow source) const {
     return -1;
 }
 
+FakeThumbnailRenderer::~FakeThumbnailRenderer() {
+    if (desktop_ == nullptr)
+        return;
+    desktop_->liveWhenReleased = static_cast<int>(live.size());
+    if (desktop_->renderer == this)
+        desktop_->renderer = nullptr;
+}
+
 std::vector<TaskbarWindow> FakeDesktopWindows::taskbarWindows(NativeWindow exclude) {
     lastExcluded = exclude;
     return windows;
 }
 
 std::unique_ptr<ThumbnailRenderer> FakeDesktopWindows::createThumbnails(QWidget*) {
-    auto r = std::make_unique<FakeThumbnailRenderer>();
+    auto r = std::make_unique<FakeThumbnailRenderer>(this);
     renderer = r.get();
     return r;
 }

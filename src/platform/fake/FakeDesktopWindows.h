@@ -11,6 +11,8 @@
 
 namespace vimbra::fake {
 
+class FakeDesktopWindows;
+
 class FakeThumbnailRenderer final : public ThumbnailRenderer {
 public:
     struct Registered {
@@ -24,6 +26,8 @@ public:
     std::set<NativeWindow> failing; // windows whose registration fails
     int unregisterCount = 0;
 
+    explicit FakeThumbnailRenderer(FakeDesktopWindows* desktop = nullptr) : desktop_(desktop) {}
+    ~FakeThumbnailRenderer() override;
     ThumbId registerThumbnail(NativeWindow source) override;
     void updateThumbnail(ThumbId id, const QRect& dest, std::uint8_t opacity) override;
     void unregisterThumbnail(ThumbId id) override;
@@ -31,6 +35,7 @@ public:
     int opacityOf(NativeWindow source) const;
 
 private:
+    FakeDesktopWindows* desktop_;
     ThumbId next_ = 1;
 };
 
@@ -41,7 +46,9 @@ public:
     std::vector<NativeWindow> activated;
     std::vector<std::pair<QWidget*, bool>> keptAbove;
     NativeWindow lastExcluded = 0;
-    FakeThumbnailRenderer* renderer = nullptr; // the last one created, owned by its user
+    FakeThumbnailRenderer* renderer = nullptr; // the last one created while it lives
+    // Pictures still registered when the last renderer was released; -1 while none was.
+    int liveWhenReleased = -1;
 
     std::vector<TaskbarWindow> taskbarWindows(NativeWindow exclude) override;
     NativeWindow desktopWindow() override { return desktop; }
