@@ -222,8 +222,7 @@ void MainFormCapture::HotKeyPressed() {
 
 void MainFormCapture::JvClipboardMonitor1Change() {
     const bool picture = platform_.clipboard->hasImage();
-    c_.ButtonPasteFromClipboard->setEnabled(picture);
-    c_.Pastefromclipboard1->setEnabled(c_.ButtonPasteFromClipboard->isEnabled());
+    c_.ButtonPasteFromClipboard->setEnabled(picture); // its tray item follows (TrayPane)
 }
 
 // --- the capture
