@@ -10,17 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <mutex>
+#include <string>
 #include <thread>
 
 namespace vimbra {
-
-namespace curl {
-void EnsureGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-} // namespace curl
 
 std::chrono::milliseconds HttpTimeouts::overallFor(std::uint64_t bodyBytes) const {
     // Whole seconds, rounded up, and never more than a month: the sum stays far from overflow.
@@ -75,7 +68,7 @@ struct HttpCli::Job {
 
     ~Job() {
         if (multi && easy)
-            curl_multi_remove_handle(multi.get(), easy.get());
+            curl::Lib().multi_remove_handle(multi.get(), easy.get());
     }
 
     // Runs call on the caller's thread, unless the client is gone by then.
@@ -91,7 +84,7 @@ struct HttpCli::Job {
     // Asks the transfer thread to stop and waits for it.
     void stop() {
         aborted.store(true);
-        curl_multi_wakeup(multi.get());
+        curl::Lib().multi_wakeup(multi.get());
         if (thread.joinable())
             thread.join();
     }
@@ -182,7 +175,7 @@ class Options {
 public:
     explicit Options(CURL* easy) : easy_(easy) {}
     template <typename T> Options& set(CURLoption option, const char* name, T value) {
-        if (!failed_ && curl_easy_setopt(easy_, option, value) != CURLE_OK)
+        if (!failed_ && curl::Lib().easy_setopt(easy_, option, value) != CURLE_OK)
             failed_ = name;
         return *this;
     }
@@ -200,13 +193,13 @@ private:
 void HttpCli::Job::run() {
     int running = 1;
     while (!aborted.load()) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl::Lib().multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0)
             break;
-        if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        if (curl::Lib().multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
@@ -214,7 +207,7 @@ void HttpCli::Job::run() {
     if (running == 0) {
         // The transfer ended by itself; an Abort() from now on changes nothing.
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+        while (CURLMsg* msg = curl::Lib().multi_info_read(multi.get(), &left)) {
             if (msg->msg == CURLMSG_DONE)
                 result = msg->data.result;
         }
@@ -253,7 +246,7 @@ void HttpCli::Abort() {
     if (!job_ || job_->finished)
         return;
     job_->aborted.store(true);
-    curl_multi_wakeup(job_->multi.get());
+    curl::Lib().multi_wakeup(job_->multi.get());
 }
 
 bool HttpCli::perform(RequestBody* body, QByteArray& received) {
@@ -269,15 +262,19 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         error_ = QStringLiteral("no address");
         return false;
     }
-    curl::EnsureGlobalInit();
+    std::string unavailable;
+    if (curl::Process(&unavailable) == nullptr) {
+        error_ = QString::fromStdString(unavailable);
+        return false;
+    }
 
     auto job = std::make_shared<Job>();
     job->owner = this;
     job->body = body;
     job->maxResponse = maxResponse_;
     job->url = url_;
-    job->easy.reset(curl_easy_init());
-    job->multi.reset(curl_multi_init());
+    job->easy.reset(curl::Lib().easy_init());
+    job->multi.reset(curl::Lib().multi_init());
     if (!job->easy || !job->multi) {
         error_ = QStringLiteral("cannot start a transfer");
         return false;
@@ -350,7 +347,7 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         error_ = QStringLiteral("curl refused %1").arg(QLatin1String(opt.failed()));
         return false;
     }
-    if (curl_multi_add_handle(job->multi.get(), e) != CURLM_OK) {
+    if (curl::Lib().multi_add_handle(job->multi.get(), e) != CURLM_OK) {
         error_ = QStringLiteral("cannot start a transfer");
         return false;
     }
@@ -371,7 +368,7 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     job_.reset();
 
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl::Lib().easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     status_ = status;
     if (job->stoppedByAbort) {
         error_ = QStringLiteral("aborted");
@@ -388,7 +385,7 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     }
     if (job->result != CURLE_OK) {
         error_ = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer
-                                                       : curl_easy_strerror(job->result));
+                                                       : curl::Lib().easy_strerror(job->result));
         return false;
     }
     if (status >= 400 && status != 401 && status != 407) {

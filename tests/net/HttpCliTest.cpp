@@ -1,5 +1,6 @@
 // HttpCli against a raw listener on 127.0.0.1: exact request bytes, redirects, cookies, status
 // codes, size cap, abort and timeouts.
+#include "net/CurlLibrary.h"
 #include "net/HttpCli.h"
 #include "net/RawServer.h"
 #include "net/RequestBody.h"
@@ -413,6 +414,23 @@ TEST(HttpCli, FileThatShrinksWhileSentFailsAsABodyError) {
     EXPECT_FALSE(cli.Post(body, received));
     EXPECT_TRUE(cli.bodyReadFailed());
     EXPECT_FALSE(body.addFile(dir.filePath(QStringLiteral("missing.jpg")), &error));
+}
+
+// libcurl is opened when the first request needs it; what cannot be opened is named.
+TEST(CurlLibrary, OpensWithEveryFunctionOrSaysWhatIsMissing) {
+    const curl::Library system("libcurl.so.4");
+    EXPECT_NE(system.api(), nullptr) << system.error();
+
+    const curl::Library absent("libvimbra-absent.so.9");
+    EXPECT_EQ(absent.api(), nullptr);
+    EXPECT_NE(absent.error().find("libvimbra-absent.so.9 cannot be opened"), std::string::npos)
+        << absent.error();
+
+    const curl::Library notCurl("libz.so.1");
+    EXPECT_EQ(notCurl.api(), nullptr);
+    EXPECT_NE(notCurl.error().find("libz.so.1 lacks curl_global_init, curl_easy_init"),
+              std::string::npos)
+        << notCurl.error();
 }
 
 } // namespace
