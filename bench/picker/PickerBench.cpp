@@ -103,6 +103,10 @@ int main(int argc, char** argv) {
         paints.push_back(ms(t4 - t3));
         windows = list.size();
         model.FormClose();
+        renderer.reset();
+        // The next start begins from a settled screen, as a user's would: the server has undone
+        // this picker's redirections and the clients have drawn their windows again.
+        spin(150);
     }
 
     // One hover update (every cell updated, the changed ones drawn), and the idle CPU.

@@ -1,10 +1,12 @@
 // startup-probe: starts a program and reports how long it took until its first top-level window
 // was mapped, and its resident memory once it has then been idle for a while.
 // Usage: startup-probe IDLE_MS PROGRAM [ARG...]
-// Prints "<milliseconds to mapped> <resident KiB when idle> <width> <height>". Run it on an X
+// Prints "<milliseconds to mapped> <resident KiB when idle> <width> <height> <CPU milliseconds
+// to mapped>". Run it on an X
 // server without a window manager, where a top-level window's map shows on the root window.
 #include <X11/Xlib.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,6 +35,26 @@ long ResidentKiB(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// CPU time the process has had so far, all its threads, in milliseconds (the scheduler's own
+// nanosecond count): unlike the wall time it does not grow while the process waits for a core
+// on a busy machine.
+double CpuMs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(tasks.c_str()), &closedir);
+    if (!dir)
+        return -1;
+    double ns = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        double run = 0;
+        if (stat >> run)
+            ns += run;
+    }
+    return ns / 1e6;
 }
 
 } // namespace
@@ -69,6 +91,7 @@ int main(int argc, char** argv) {
     }
     const auto elapsed =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuMs(pid);
     XWindowAttributes attributes{};
     XGetWindowAttributes(d, mapped, &attributes);
 
@@ -76,6 +99,6 @@ int main(int argc, char** argv) {
     const long rss = ResidentKiB(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    std::printf("%.1f %ld %d %d\n", elapsed, rss, attributes.width, attributes.height);
+    std::printf("%.1f %ld %d %d %.1f\n", elapsed, rss, attributes.width, attributes.height, cpu);
     return 0;
 }

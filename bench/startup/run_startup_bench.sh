@@ -2,12 +2,16 @@
 # Start-up benchmark: time from exec to the main window mapped, and resident memory after 3 s
 # idle, for vimbra-uploader and, side by side in the same run, a minimal Qt Widgets program
 # showing one empty window of the same size. Runs alternate; the first of each is a warm-up.
-# Runs on a private Xvfb without a window manager (a top-level map then shows on the root);
-# the host emulator answers the version check on loopback.
-# Usage: bench/startup/run_startup_bench.sh BUILD_DIR [ROUNDS]
+# Runs on a private Xvfb without a window manager (a top-level map then shows on the root) and
+# a private session bus, as every desktop has one (without it, the first program to touch the
+# bus waits for dbus-launch to start one); the host emulator answers the version check on
+# loopback.
+# Usage: bench/startup/run_startup_bench.sh BUILD_DIR [ROUNDS] [OTHER_PROGRAM]
+# OTHER_PROGRAM, another build of vimbra-uploader, joins the rounds for a before/after figure.
 set -euo pipefail
 bin="$(cd "$1" && pwd)/bin"
 rounds="${2:-15}"
+other="${3:-}"
 idle_ms=3000
 
 home=$(mktemp -d)
@@ -27,6 +31,10 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/displayfd" >/dev/
 pids+=($!)
 read -r -t 20 display <"$home/displayfd"
 export DISPLAY=":$display"
+dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$home/bus" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$home/bus" ] && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus")
 "$bin/vimbra-hostemu" --port 0 --store "$home/pictures" \
     --write-config "$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf" >"$home/hostemu.log" 2>&1 &
 pids+=($!)
@@ -34,22 +42,30 @@ for _ in $(seq 100); do grep -q '^written to' "$home/hostemu.log" && break; slee
 
 probe() { "$bin/startup-probe" "$idle_ms" "$@"; }
 # Warm-up, and the main window's size for the yardstick.
-read -r _ _ width height < <(probe "$bin/vimbra-uploader")
+read -r _ _ width height _ < <(probe "$bin/vimbra-uploader")
 probe "$bin/minimal-window" "$width" "$height" >/dev/null
-: >"$home/program" >"$home/minimal"
+: >"$home/program" >"$home/minimal" >"$home/other"
+[ -z "$other" ] || probe "$other" >/dev/null
 for _ in $(seq "$rounds"); do
     probe "$bin/minimal-window" "$width" "$height" >>"$home/minimal"
     probe "$bin/vimbra-uploader" >>"$home/program"
+    [ -z "$other" ] || probe "$other" >>"$home/other"
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-p_ms=$(cut -d' ' -f1 "$home/program" | median)
+# row NAME FILE: the medians of one program's runs, and its ratios to the minimal window's.
+row() {
+    awk -v name="$1" -v ms="$(cut -d' ' -f1 "$2" | median)" -v kb="$(cut -d' ' -f2 "$2" | median)" \
+        -v cpu="$(cut -d' ' -f5 "$2" | median)" -v m_ms="$m_ms" -v m_kb="$m_kb" -v m_cpu="$m_cpu" 'BEGIN {
+        printf "%-16s %10.1f %10.1f %14.1f   ratios %.2f %.2f %.2f\n", name, ms, cpu, kb / 1024,
+            ms / m_ms, cpu / m_cpu, kb / m_kb }'
+}
 m_ms=$(cut -d' ' -f1 "$home/minimal" | median)
-p_kb=$(cut -d' ' -f2 "$home/program" | median)
 m_kb=$(cut -d' ' -f2 "$home/minimal" | median)
+m_cpu=$(cut -d' ' -f5 "$home/minimal" | median)
 echo "window ${width}x${height}, $rounds runs each, medians (idle after ${idle_ms} ms):"
-printf '%-16s %10s %14s\n' "" "start (ms)" "idle RSS (MiB)"
-awk -v p="$p_ms" -v m="$m_ms" -v pk="$p_kb" -v mk="$m_kb" 'BEGIN {
-    printf "%-16s %10.1f %14.1f\n", "vimbra-uploader", p, pk / 1024
-    printf "%-16s %10.1f %14.1f\n", "minimal window", m, mk / 1024
-    printf "%-16s %10.2f %14.2f   (goal: at most 1.50 each)\n", "ratio", p / m, pk / mk }'
+printf '%-16s %10s %10s %14s\n' "" "start (ms)" "CPU (ms)" "idle RSS (MiB)"
+row "vimbra-uploader" "$home/program"
+row "minimal window" "$home/minimal"
+[ -z "$other" ] || row "other program" "$home/other"
+echo "goal: start-up and idle memory at most 1.50 times the minimal window's"

@@ -1,5 +1,7 @@
 #include "controls/Artwork.h"
 
+#include "controls/GlyphIconEngine.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -324,12 +326,7 @@ QPixmap ButtonPicture(Glyph glyph, Look look) {
 }
 
 QIcon ButtonIcon(Glyph glyph) {
-    QIcon icon;
-    icon.addPixmap(ButtonPicture(glyph, Look::Normal), QIcon::Normal);
-    icon.addPixmap(ButtonPicture(glyph, Look::Hover), QIcon::Active);
-    icon.addPixmap(ButtonPicture(glyph, Look::Down), QIcon::Selected);
-    icon.addPixmap(ButtonPicture(glyph, Look::Disabled), QIcon::Disabled);
-    return icon;
+    return QIcon(new GlyphIconEngine(glyph));
 }
 
 QPixmap LogTogglePicture(Look look) {

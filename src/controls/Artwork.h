@@ -27,7 +27,8 @@ inline constexpr int kButtonSize = 50;
 
 // A 50 x 50 button picture. Down is the hover tile drawn a shade darker.
 QPixmap ButtonPicture(Glyph glyph, Look look);
-// The same pictures as an icon: Normal, Active (hover) and Disabled modes.
+// The same pictures as an icon: Normal, Active (hover), Selected (down) and Disabled modes, each
+// drawn when first shown.
 QIcon ButtonIcon(Glyph glyph);
 
 // The 15 x 15 show/hide-logs toggle (MNImgButton1): Normal, Hover or Down.

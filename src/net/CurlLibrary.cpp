@@ -20,9 +20,9 @@ Library::Library(const char* soname) {
         return;
     }
     std::string missing;
-#define VIMBRA_CURL_FIND(name)                                                                    \
-    api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_.get(), "curl_" #name));      \
-    if (api_.name == nullptr)                                                                     \
+#define VIMBRA_CURL_FIND(name)                                                                     \
+    api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_.get(), "curl_" #name));        \
+    if (api_.name == nullptr)                                                                      \
         missing += (missing.empty() ? "curl_" : ", curl_") + std::string(#name);
     VIMBRA_CURL_FUNCTIONS(VIMBRA_CURL_FIND)
 #undef VIMBRA_CURL_FIND

@@ -11,22 +11,22 @@
 namespace vimbra::curl {
 
 // The functions the program calls, each named without its "curl_" prefix.
-#define VIMBRA_CURL_FUNCTIONS(X)                                                                  \
-    X(global_init)                                                                                \
-    X(easy_init)                                                                                  \
-    X(easy_cleanup)                                                                               \
-    X(easy_setopt)                                                                                \
-    X(easy_getinfo)                                                                               \
-    X(easy_strerror)                                                                              \
-    X(multi_init)                                                                                 \
-    X(multi_cleanup)                                                                              \
-    X(multi_add_handle)                                                                           \
-    X(multi_remove_handle)                                                                        \
-    X(multi_perform)                                                                              \
-    X(multi_poll)                                                                                 \
-    X(multi_wakeup)                                                                               \
-    X(multi_info_read)                                                                            \
-    X(slist_append)                                                                               \
+#define VIMBRA_CURL_FUNCTIONS(X)                                                                   \
+    X(global_init)                                                                                 \
+    X(easy_init)                                                                                   \
+    X(easy_cleanup)                                                                                \
+    X(easy_setopt)                                                                                 \
+    X(easy_getinfo)                                                                                \
+    X(easy_strerror)                                                                               \
+    X(multi_init)                                                                                  \
+    X(multi_cleanup)                                                                               \
+    X(multi_add_handle)                                                                            \
+    X(multi_remove_handle)                                                                         \
+    X(multi_perform)                                                                               \
+    X(multi_poll)                                                                                  \
+    X(multi_wakeup)                                                                                \
+    X(multi_info_read)                                                                             \
+    X(slist_append)                                                                                \
     X(slist_free_all)
 
 struct Api {

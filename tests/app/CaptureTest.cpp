@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QToolButton>
@@ -363,6 +364,7 @@ TEST_F(CaptureTest, WithoutScreenAccessTheCaptureButtonsAreOffAndSayWhy) {
          {c().ScreenCapture1, c().SelectawindowAerolivethumbs1, c().CaptureactivewindowF111})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     // Clipboard pictures need no screen.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(c().ButtonPasteFromClipboard->isEnabled());
     c().ButtonCaptureArea->click();
     EXPECT_FALSE(form->CaptureTimer.isActive());

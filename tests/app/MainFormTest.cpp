@@ -97,6 +97,9 @@ TEST_F(MainFormFixture, CaptureButtonsFollowWhatTheSystemOffers) {
         form->capture().setAreaSelector(&selector);
         form->capture().setWindowPicker(&picker);
         const auto& c = form->controls();
+        // The clipboard is first asked once the event loop runs.
+        EXPECT_FALSE(c.ButtonPasteFromClipboard->isEnabled());
+        QCoreApplication::processEvents();
         EXPECT_EQ(c.ButtonSelectAeroWindow->isEnabled(), k.picker);
         EXPECT_EQ(c.ButtonPasteFromClipboard->isEnabled(), k.clipboardImage);
         EXPECT_EQ(c.Pastefromclipboard1->isEnabled(), k.clipboardImage);

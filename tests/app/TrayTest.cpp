@@ -121,6 +121,7 @@ TEST_F(TrayTest, PasteItemFollowsItsButton) {
         auto form = makeForm();
         QToolButton* button = form->controls().ButtonPasteFromClipboard;
         QAction* item = form->controls().Pastefromclipboard1;
+        QCoreApplication::processEvents(); // the clipboard is first asked from the event loop
         EXPECT_EQ(item->isEnabled(), imageAtStart);
         for (const bool enabled : {true, false, true}) {
             button->setEnabled(enabled);

@@ -1,4 +1,5 @@
 #include "controls/Artwork.h"
+#include "controls/GlyphIconEngine.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -58,6 +59,29 @@ TEST(Artwork, ButtonLooksDifferAndDisabledIsGrey) {
     EXPECT_NE(ButtonPicture(Glyph::SelectFiles, Look::Normal).toImage(),
               ButtonPicture(Glyph::CaptureArea, Look::Normal).toImage());
     EXPECT_NE(LogTogglePicture(Look::Hover).toImage(), LogTogglePicture(Look::Down).toImage());
+}
+
+TEST(Artwork, ButtonIconDrawsEachLookWhenFirstShownAndKeepsIt) {
+    GlyphIconEngine engine(Glyph::Settings);
+    EXPECT_EQ(engine.drawnLooks(), 0);
+    const QSize size(kButtonSize, kButtonSize);
+    const struct {
+        QIcon::Mode mode;
+        Look look;
+    } looks[] = {{QIcon::Normal, Look::Normal},
+                 {QIcon::Active, Look::Hover},
+                 {QIcon::Selected, Look::Down},
+                 {QIcon::Disabled, Look::Disabled}};
+    int drawn = 0;
+    for (const auto& k : looks) {
+        const QPixmap shown = engine.pixmap(size, k.mode, QIcon::Off);
+        EXPECT_EQ(shown.toImage(), ButtonPicture(Glyph::Settings, k.look).toImage()) << k.mode;
+        EXPECT_EQ(engine.drawnLooks(), ++drawn);
+        EXPECT_EQ(engine.pixmap(size, k.mode, QIcon::Off).cacheKey(), shown.cacheKey());
+    }
+    // As the buttons ask for it, through the icon.
+    EXPECT_EQ(ButtonIcon(Glyph::Settings).pixmap(size, QIcon::Active).toImage(),
+              ButtonPicture(Glyph::Settings, Look::Hover).toImage());
 }
 
 } // namespace

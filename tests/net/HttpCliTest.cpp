@@ -1,7 +1,7 @@
 // HttpCli against a raw listener on 127.0.0.1: exact request bytes, redirects, cookies, status
 // codes, size cap, abort and timeouts.
-#include "net/CurlLibrary.h"
 #include "net/HttpCli.h"
+#include "net/CurlLibrary.h"
 #include "net/RawServer.h"
 #include "net/RequestBody.h"
 

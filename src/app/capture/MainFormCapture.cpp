@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariant>
 
@@ -66,6 +67,14 @@ MainFormCapture::MainFormCapture(TVimbraMainForm& form, Platform& platform)
     form_.CaptureTimer.setSingleShot(true);
     wire();
     EnableCaptureButtons();
+    // The clipboard is first asked once the window is up: the question is a round trip to the
+    // program that owns the clipboard, and on X11 the first answer loads every picture-format
+    // plugin. Until then the paste button waits disabled.
+    c_.ButtonPasteFromClipboard->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        clipboardWatched_ = true;
+        JvClipboardMonitor1Change();
+    });
 }
 
 MainFormCapture::~MainFormCapture() {
@@ -138,7 +147,8 @@ void MainFormCapture::EnableCaptureButtons() {
     Enable(c_.ButtonSelectWindowHotKey, c_.CaptureactivewindowF111,
            hotKey.isEmpty() && !hotKeyRegistered_, hotKey);
 
-    JvClipboardMonitor1Change();
+    if (clipboardWatched_)
+        JvClipboardMonitor1Change();
 }
 
 // --- triggers

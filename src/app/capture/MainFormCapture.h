@@ -79,6 +79,8 @@ private:
     WindowPicker* windowPicker_ = nullptr;
     int captureTimerTag_ = None;
     bool hotKeyRegistered_ = false;
+    // Whether the clipboard has been looked at yet: first once the event loop runs.
+    bool clipboardWatched_ = false;
     bool parked_ = false;
 };
 
