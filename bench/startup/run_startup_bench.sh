@@ -26,10 +26,18 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/
 export XDG_RUNTIME_DIR="$home/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-mkfifo "$home/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/displayfd" >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 display <"$home/displayfd"
+# Xvfb picks a free display; when another server takes the same one at the same moment it
+# gives up without a number, and is started again.
+display=
+for _ in 1 2 3; do
+    rm -f "$home/displayfd"
+    mkfifo "$home/displayfd"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/displayfd" >/dev/null 2>&1 &
+    pids+=($!)
+    read -r -t 20 display <"$home/displayfd" || true
+    [ -n "$display" ] && break
+done
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$home/bus" >/dev/null 2>&1 &
 pids+=($!)
