@@ -65,9 +65,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int idleMs = std::atoi(argv[1]);
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    // A server started a moment ago may still refuse its first clients: ask again for a while.
+    std::unique_ptr<Display, DisplayCloser> display;
+    for (int attempt = 0; attempt < 50 && !display; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        display.reset(XOpenDisplay(nullptr));
+    }
     if (!display) {
-        std::fprintf(stderr, "startup-probe: no X display\n");
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "startup-probe: cannot open X display \"%s\"\n", name ? name : "");
         return 1;
     }
     Display* d = display.get();
