@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The window picker on an X server without a window manager: the list is the screen's mapped
-# top-level windows, topmost first, through the same taskbar filter; a pick raises the window.
+# The window picker on an X server whose window manager has gone (killed, so its lists stay on
+# the root window): the list is the screen's mapped top-level windows, topmost first, through the
+# same taskbar filter; a pick raises the window.
 source "$(dirname "$0")/xsession.sh"
 BIN=$1
-start_xsession --no-window-manager # 1280 x 800
+start_xsession # 1280 x 800
 SOLID_BIN=$BIN
 source "$(dirname "$0")/solidwindows.sh"
+wait_wm_manages
 
 window red ff0000 600x400+0+0 --title "Red window"
+kill -KILL "$E2E_WM_PID"
+wait "$E2E_WM_PID" 2>/dev/null || true
+wait_until eval '! wm_runs' || fail "the window manager did not end"
+xprop -root _NET_CLIENT_LIST_STACKING | grep -q "$(id red)" || fail "no stale client list left"
 window untitled 808080 300x200+900+550
 window green 00ff00 600x400+300+200 --title "Green window" # covers part of the red one
 window tool ffff00 200x100+600+650 --title "Tool" --type UTILITY

@@ -1,10 +1,16 @@
 # Helpers for end-to-end tests with solid client windows (solid_window). Source it after
 # xsession.sh and start_xsession; SOLID_BIN names the directory of solid_window.
 
+# wm_runs: a window manager runs (its check window still exists).
+wm_runs() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '/window id/ { print $NF }')
+    [ -n "$check" ] && xwininfo -id "$check" >/dev/null 2>&1
+}
 # managed ID: the window manager has taken the window into its client list (without a window
 # manager: the window is on the screen).
 managed() {
-    if xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; then
+    if wm_runs; then
         xprop -root _NET_CLIENT_LIST_STACKING | grep -q "$1"
     else
         xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
