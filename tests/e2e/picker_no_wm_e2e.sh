@@ -10,9 +10,10 @@ source "$(dirname "$0")/solidwindows.sh"
 wait_wm_manages
 
 window red ff0000 600x400+0+0 --title "Red window"
+disown "$E2E_WM_PID" # no notice of the kill
 kill -KILL "$E2E_WM_PID"
-wait "$E2E_WM_PID" 2>/dev/null || true
-wait_until eval '! wm_runs' || fail "the window manager did not end"
+wm_gone() { ! wm_runs; }
+wait_until wm_gone || fail "the window manager did not end"
 xprop -root _NET_CLIENT_LIST_STACKING | grep -q "$(id red)" || fail "no stale client list left"
 window untitled 808080 300x200+900+550
 window green 00ff00 600x400+300+200 --title "Green window" # covers part of the red one
