@@ -5,6 +5,8 @@
 //       input ends
 //   e2e_picture compare STORED.png EXPECTED.png [X Y]
 //       whether STORED shows EXPECTED at (X, Y) (default: STORED is EXPECTED), pixel for pixel
+//   e2e_picture fill OUT.png WIDTH HEIGHT RRGGBB
+//       writes a picture of one colour to OUT.png (what a solid window shows)
 //   e2e_picture size PICTURE
 //       prints its width and height as WIDTHxHEIGHT
 //   e2e_picture look X Y WIDTH HEIGHT
@@ -106,6 +108,18 @@ int Compare(const QStringList& args) {
     return 0;
 }
 
+int Fill(const QStringList& args) {
+    if (args.size() != 4)
+        return 2;
+    bool ok = false;
+    const QRgb colour = args[3].toUInt(&ok, 16);
+    if (!ok)
+        return 2;
+    QImage picture(args[1].toInt(), args[2].toInt(), QImage::Format_RGB32);
+    picture.fill(colour | 0xff000000u);
+    return !picture.isNull() && picture.save(args[0], "PNG") ? 0 : 1;
+}
+
 int Size(const QStringList& args) {
     if (args.size() != 1)
         return 2;
@@ -143,6 +157,8 @@ int main(int argc, char** argv) {
         result = Show(rest);
     else if (command == QStringLiteral("compare"))
         result = Compare(rest);
+    else if (command == QStringLiteral("fill"))
+        result = Fill(rest);
     else if (command == QStringLiteral("size"))
         result = Size(rest);
     else if (command == QStringLiteral("look"))

@@ -1,6 +1,6 @@
 // A client window of one solid colour for end-to-end tests, made with plain xcb:
 //   solid_window RRGGBB WxH+X+Y [--title T] [--skip-taskbar] [--type utility]
-//                [--transient-for ID] [--iconic]
+//                [--transient-for ID] [--iconic] [--icon RRGGBB]
 // Prints its window id (0x...) once mapped and stays until killed.
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +68,14 @@ int main(int argc, char** argv) {
             const auto owner = static_cast<xcb_window_t>(std::strtoul(argv[++i], nullptr, 0));
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
                                 XCB_ATOM_WINDOW, 32, 1, &owner);
+        } else if (arg == "--icon" && i + 1 < argc) {
+            // A 16 x 16 icon of one colour: width, height, then ARGB pixels.
+            const auto rgb = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 16));
+            std::vector<std::uint32_t> icon(2 + 16 * 16, 0xff000000u | rgb);
+            icon[0] = icon[1] = 16;
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_ICON"),
+                                XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(icon.size()),
+                                icon.data());
         } else if (arg == "--iconic") {
             const std::uint32_t wmHints[9] = {2, 0, 3};
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,

@@ -5,38 +5,9 @@ source "$(dirname "$0")/xsession.sh"
 BIN=$1
 start_xsession # 1280 x 800
 
-# managed ID: the window manager has taken the window into its client list.
-managed() { xprop -root _NET_CLIENT_LIST_STACKING | grep -q "$1"; }
-# window NAME COLOUR GEOMETRY [OPTIONS]: a solid window, waited for; its id in $E2E_HOME/NAME.
-window() {
-    local name=$1
-    shift
-    "$BIN/solid_window" "$@" >"$E2E_HOME/$name" &
-    E2E_PIDS+=($!)
-    echo $! >"$E2E_HOME/$name.pid"
-    wait_until test -s "$E2E_HOME/$name" || fail "$name was not created"
-    local id
-    id=$(printf '0x%x' "$(cat "$E2E_HOME/$name")")
-    wait_until managed "$id" || fail "$name ($id) was not managed: $(xprop -root _NET_CLIENT_LIST_STACKING)"
-    echo "$id" >"$E2E_HOME/$name"
-}
-id() { cat "$E2E_HOME/$1"; }
-
-# Under load openbox can miss a window mapped while it is still starting up: wait until a
-# throw-away window is managed (trying again with a fresh one) before the real ones come.
-wm_ready=false
-for _ in 1 2 3 4 5; do
-    "$BIN/solid_window" 000000 10x10+0+0 --title warm-up >"$E2E_HOME/warm-up" &
-    warm=$!
-    for _ in $(seq 50); do
-        [ -s "$E2E_HOME/warm-up" ] && managed "$(printf '0x%x' "$(cat "$E2E_HOME/warm-up")")" && wm_ready=true && break
-        sleep 0.1
-    done
-    kill "$warm"
-    wait "$warm" 2>/dev/null || true
-    $wm_ready && break
-done
-$wm_ready || fail "openbox manages no windows"
+SOLID_BIN=$BIN
+source "$(dirname "$0")/solidwindows.sh"
+wait_wm_manages
 
 window untitled 808080 300x200+900+550
 window red ff0000 600x400+0+0 --title "Red window"
@@ -135,4 +106,24 @@ geometry=$(xwininfo -id "$(id green)" | awk '/Absolute upper-left X/ { x = $NF }
     /Width/ { w = $NF } /Height/ { h = $NF } END { print x, y, w, h }')
 in_front() { "$BIN/picker_probe" colour $geometry | grep -q '^colour 0 255 0 1.00'; }
 wait_until in_front || fail "the green window is not in front: $("$BIN/picker_probe" colour $geometry)"
+exec 4>&-
+
+# A minimised window has no live picture: its cell shows its icon (magenta) over the title, not
+# the window's own colour; a left click on it brings it back.
+window minimised 00ffff 300x200+100+450 --title "Minimised window" --iconic --icon ff00ff
+xprop -id "$(id minimised)" WM_STATE | grep -q Iconic || fail "the window did not start minimised"
+run_picker
+read -r l t r b < <(cell "$(id minimised)")
+[ -n "$b" ] || fail "the minimised window has no cell: $(grep '^cell' "$E2E_HOME/out")"
+side=$(((r - l) / 2 < (b - t) / 2 ? (r - l) / 2 : (b - t) / 2))
+side=$((side < 96 ? side : 96))
+icon_x=$((l + (r - l - side) / 2)) icon_y=$((t + (b - t - side) / 2 - side / 4))
+icon=$("$BIN/picker_probe" colour $((icon_x + 4)) $((icon_y + 4)) $((side - 8)) $((side - 8)))
+echo "$icon" | awk '{ exit !($2 >= 150 && $3 <= 60 && $4 >= 150 && $5 >= 0.9) }' ||
+    fail "the minimised window's cell shows $icon where its icon belongs"
+xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) click 1
+wait_until grep -q '^picked' "$E2E_HOME/out" || fail "left click did not close the picker"
+restored() { xwininfo -id "$(id minimised)" | grep -q 'Map State: IsViewable'; }
+wait_until restored || fail "the picked minimised window was not restored"
+exec 4>&-
 echo "window picker: ok"

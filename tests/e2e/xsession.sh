@@ -18,6 +18,7 @@ fail() {
     exit 1
 }
 
+# start_xsession [--no-window-manager]: the window manager's process id is in E2E_WM_PID.
 start_xsession() {
     E2E_HOME=$(mktemp -d)
     export HOME="$E2E_HOME" XDG_CONFIG_HOME="$E2E_HOME/.config" XDG_DATA_HOME="$E2E_HOME/.local/share"
@@ -31,7 +32,9 @@ start_xsession() {
     local display
     read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
     export DISPLAY=":$display"
+    [ "${1:-}" = --no-window-manager ] && return 0
     openbox >/dev/null 2>&1 &
+    E2E_WM_PID=$!
     E2E_PIDS+=($!)
     # The window manager is up once it owns the screen's manager selection.
     for _ in $(seq 100); do

@@ -48,9 +48,15 @@ bool X11DesktopWindows::open() {
 }
 
 bool X11DesktopWindows::windowManagerRuns() {
-    return !xcb::listProperty(connection_.get(), screen_->root, atoms_->supportingWmCheck,
-                              XCB_ATOM_WINDOW, 1)
-                .empty();
+    // A manager that ended leaves its lists on the root: it runs while its check window, named
+    // on the root, still names itself.
+    xcb_connection_t* c = connection_.get();
+    const auto check =
+        xcb::listProperty(c, screen_->root, atoms_->supportingWmCheck, XCB_ATOM_WINDOW, 1);
+    if (check.empty())
+        return false;
+    const auto self = xcb::listProperty(c, check[0], atoms_->supportingWmCheck, XCB_ATOM_WINDOW, 1);
+    return !self.empty() && self[0] == check[0];
 }
 
 std::vector<xcb_window_t> X11DesktopWindows::stackingTopmostFirst() {
