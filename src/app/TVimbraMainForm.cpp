@@ -148,7 +148,10 @@ void TVimbraMainForm::EnableButtons() {
 
 void TVimbraMainForm::Timer1Timer() {
     Timer1.stop();
-    if (!isVisible()) {
+    // Until the window was first shown. A window hidden later (parked out of a capture) counts as
+    // shown: put off, the tick would bring it back after the capture, also when the user has
+    // minimised it since.
+    if (!shown_) {
         Timer1.start(); // retried until the window is visible
         return;
     }
@@ -242,6 +245,7 @@ void TVimbraMainForm::saveStoredValues() {
 void TVimbraMainForm::showEvent(QShowEvent* event) {
     if (!restored_)
         restoreStoredValues();
+    shown_ = true;
     QWidget::showEvent(event);
 }
 

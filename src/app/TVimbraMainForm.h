@@ -104,6 +104,7 @@ private:
     bool restored_ = false;
     bool saved_ = false;
     int firstTickRuns_ = 0;
+    bool shown_ = false; // shown at least once
 };
 
 } // namespace vimbra

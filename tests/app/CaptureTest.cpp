@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -193,6 +194,31 @@ TEST_F(CaptureTest, AreaCaptureShowsTheHintOnceParksAndHandsTheChosenAreaOver) {
     EXPECT_FALSE(fp.screen->parked);
     EXPECT_TRUE(form->state().CropCapturePath.isEmpty());
     EXPECT_FALSE(uploadsArmed());
+}
+
+// The first tick of a fresh start coming while the window is parked for a capture (hidden on
+// X11) is not put off until after the capture, where it would bring back the window the user has
+// minimised meanwhile (waiting for F11, the program's own window would be the one captured).
+TEST_F(CaptureTest, FirstTickDuringAParkedCaptureDoesNotBringTheWindowBackLater) {
+    fp.screen->hideParked = true;
+    setMode(1);
+    selector.answer = Picture(30, 20, Qt::green);
+    ASSERT_TRUE(form->Timer1.isActive());
+    c().ButtonCaptureArea->click();
+    ASSERT_FALSE(form->isVisible());
+    form->CaptureTimer.stop(); // the capture waits for the tick
+    QSignalSpy tick(&form->Timer1, &QTimer::timeout);
+    ASSERT_TRUE(tick.wait(3000));
+    form->CaptureTimer.start();
+    runCapture(MainFormCapture::Area);
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_EQ(stored().size(), 1);
+
+    c().ButtonSelectWindowHotKey->click();
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_EQ(form->firstTickRuns(), 1);
+    EXPECT_FALSE(form->Timer1.isActive()); // nothing left that brings the window back
+    uploadsArmed();
 }
 
 TEST_F(CaptureTest, UsageHintIsNotShownAgainAfterARestart) {

@@ -66,6 +66,28 @@ bool Mapped(WId window) {
            attributes.map_state == IsViewable;
 }
 
+// The top-left corner of the window manager's frame around a client, on the root window.
+QPoint FramePosition(WId client) {
+    Window window = client;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(Dpy(), window, &root, &parent, &children, &count) == 0)
+            return {};
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        window = parent;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(Dpy(), window, &attributes) == 0)
+        return {};
+    return {attributes.x, attributes.y};
+}
+
 Window FocusedWindow() {
     Window focus = 0;
     int revert = 0;
@@ -82,6 +104,13 @@ void Run(const QString& program, const QStringList& args) {
 
 void Key(const QString& key) {
     Run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+// Moves a window as the user does, by asking the window manager.
+void MoveThroughWindowManager(WId window, QPoint place) {
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(window),
+         QString::number(place.x()), QString::number(place.y())});
 }
 
 TEST(X11Capture, ScreenRectanglesArePixelExact) {
@@ -226,6 +255,27 @@ TEST(X11Capture, ParkedWindowIsOffTheScreenUntilUnparked) {
 
     grabber.unpark(&own);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Mapped(own.winId()) && own.pos() == place; }, kWait));
+}
+
+// A window the program never placed itself (placed by the window manager, then moved by the user
+// through it) comes back where it was too, not where the window manager would place a new one.
+TEST(X11Capture, ParkedWindowComesBackWhereTheUserMovedIt) {
+    X11ScreenGrabber grabber;
+    PictureWindow own(Pattern(QSize(200, 150)));
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.frameGeometry() != own.geometry(); }, kWait));
+    const QPoint placed = own.pos();
+    MoveThroughWindowManager(own.winId(), placed + QPoint(317, 211));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.pos() != placed; }, kWait));
+    const QPoint place = own.pos();
+
+    grabber.park(&own);
+    ASSERT_FALSE(Mapped(own.winId()));
+    grabber.unpark(&own);
+    // Where the server shows it once it is back (the window's own idea of its place lags behind).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Mapped(own.winId()); }, kWait));
+    EXPECT_EQ(FramePosition(own.winId()), place);
 }
 
 TEST(X11Capture, F11ArrivesWhateverLocksAreOnAndNotOnceReleased) {

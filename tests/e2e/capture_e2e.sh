@@ -2,15 +2,13 @@
 # Captures of the real program under Xvfb, in "Only capture" mode with lossless PNG:
 # - an area dragged from bottom-right to top-left over a window showing a known picture, partly
 #   under the main window, is stored pixel for pixel as the screen showed it (the main window is
-#   not in it);
+#   not in it), and the main window comes back where it was;
 # - F11 after the hot-key button stores the active window with its frame, once; the next F11
 #   reaches that window again;
 # - another client holding F11: the hot-key button shows a message box;
 # - a PNG put on the clipboard by another program enables the paste button and is stored as a
 #   "Clipboard" capture; text on the clipboard disables the button.
 # Usage: capture_e2e.sh BIN_DIR
-# Not registered yet: the click on the hot-key button after an area capture does not always
-# minimise the program (the step after the area capture).
 source "$(dirname "$0")/xsession.sh"
 bin="$1"
 start_xsession
@@ -52,6 +50,11 @@ win=$(wait_window 'Uploader' "$pid") || fail "no main window"
 
 # click X Y: a click at a position of the main window's client area.
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+# place ID: the client area's top-left corner on the screen.
+place() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'
+}
 click() {
     wait_until viewable "$win" || fail "the main window is not on the screen"
     xdotool windowactivate --sync "$win"
@@ -70,7 +73,7 @@ newest_capture() {
 # --- An area over the picture, the main window lying over part of it.
 xdotool windowmove --sync "$win" 500 360
 xdotool windowactivate --sync "$win"
-read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+read -r wx wy < <(place "$win")
 [ "$wx" -lt $((px + 240)) ] && [ "$wy" -lt $((py + 160)) ] || fail "the main window does not cover the picture"
 click 74 25 # ButtonCaptureArea
 timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' >/dev/null ||
@@ -81,10 +84,13 @@ xdotool mousemove --sync "$px" "$py" mouseup 1
 wait_until capture_count_is Capture 1 || fail "no area capture stored: $(ls "$captures")"
 "$bin/e2e_picture" compare "$(newest_capture Capture)" "$picture" ||
     fail "the stored area is not the picture as the screen showed it"
+# Back where it was, once the window manager shows it again.
+wait_until viewable "$win" || fail "the main window did not come back"
+[ "$(place "$win")" = "$wx $wy" ] || fail "the main window came back at $(place "$win"), not at $wx $wy"
 
 # --- F11 captures the active window with its frame, once.
 click 172 25 # ButtonSelectWindowHotKey
-wait_until bash -c "xprop -id $win WM_STATE | grep -q Iconic" || fail "the program did not minimise"
+wait_until iconic "$win" || fail "the program did not minimise"
 xdotool windowactivate --sync "$pic"
 xdotool key F11
 wait_until capture_count_is Pattern 1 || fail "no hot-key capture stored: $(ls "$captures")"
@@ -109,18 +115,33 @@ exec 8>"$E2E_HOME/holder.in"
 wait_until grep -qx held "$E2E_HOME/holder.log" || fail "the holder did not take F11"
 xdotool windowactivate --sync "$win"
 click 172 25
-box=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '.' | grep -vx "$win" | head -n 1)
+box=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '.' | grep -vx "$win" | head -n 1)
 [ -n "$box" ] || fail "no message box"
 # (Its text is checked by the capture widget tests.)
 xdotool windowfocus --sync "$box" key Return
-box_gone() { ! xdotool search --onlyvisible --pid "$pid" --name '.' | grep -qx "$box"; }
+box_gone() { ! xdotool search --all --onlyvisible --pid "$pid" --name '.' | grep -qx "$box"; }
 wait_until box_gone || fail "the message box did not close"
+# The program minimises anyway; only then can it be brought back.
+wait_until iconic "$win" || fail "the program did not minimise after the message"
 exec 8>&- # the holder ends
 
 # --- Clipboard pictures.
 xdotool windowactivate --sync "$win"
-read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+wait_until viewable "$win" || fail "the main window did not come back"
+read -r wx wy < <(place "$win")
 paste_look() { "$bin/e2e_picture" look $((wx + 196)) "$wy" 50 50; }
+# settled_look: the paste button's look once two looks in a row agree (the window may still be
+# drawing itself after coming back).
+settled_look() {
+    local last now _
+    last=$(paste_look)
+    for _ in $(seq 50); do
+        now=$(paste_look)
+        [ "$now" = "$last" ] && break
+        last=$now
+    done
+    echo "$now"
+}
 offer() { # offer TYPE FILE: another program serves the clipboard
     xclip -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
@@ -128,7 +149,7 @@ offer() { # offer TYPE FILE: another program serves the clipboard
 printf 'plain text' >"$E2E_HOME/text.txt"
 offer UTF8_STRING "$E2E_HOME/text.txt"
 wait_until bash -c "[ \"\$(xclip -selection clipboard -o 2>/dev/null)\" = 'plain text' ]" || fail "xclip did not take the clipboard"
-disabled=$(paste_look)
+disabled=$(settled_look)
 offer image/png "$picture"
 looks_enabled() { [ "$(paste_look)" != "$disabled" ]; }
 wait_until looks_enabled || fail "a picture on the clipboard did not enable the paste button"

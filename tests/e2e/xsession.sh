@@ -33,15 +33,78 @@ start_xsession() {
     read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
     export DISPLAY=":$display"
     [ "${1:-}" = --no-window-manager ] && return 0
-    openbox >/dev/null 2>&1 &
-    E2E_WM_PID=$!
-    E2E_PIDS+=($!)
-    # The window manager is up once it owns the screen's manager selection.
+    start_wm
+}
+
+E2E_WM_PID= # the session's window manager
+# The session's window manager: openbox with the system's settings, but without the iconify
+# animation (it moves the frame around for a while after the state changed, so a window's place read
+# right after minimising or restoring would be a passing one).
+start_wm() {
+    local rc=
+    if [ -r /etc/xdg/openbox/rc.xml ]; then
+        rc="$E2E_HOME/openbox-rc.xml"
+        sed 's#<animateIconify>yes</animateIconify>#<animateIconify>no</animateIconify>#' \
+            /etc/xdg/openbox/rc.xml >"$rc"
+    fi
+    local attempt
+    for attempt in 1 2 3; do
+        openbox --replace ${rc:+--config-file "$rc"} >"$E2E_HOME/openbox.log" 2>&1 &
+        E2E_WM_PID=$!
+        E2E_PIDS+=($E2E_WM_PID)
+        wm_manages && return 0
+        kill "$E2E_WM_PID" 2>/dev/null || true
+        wait "$E2E_WM_PID" 2>/dev/null || true
+    done
+    fail "window manager does not manage windows: $(cat "$E2E_HOME/openbox.log")"
+}
+
+# wm_manages: whether the window manager just started owns the screen and manages a window mapped
+# now. Under load it can miss a window mapped while it is still starting up, so a throw-away
+# window is mapped (again, fresh, if it was missed) until one is listed among the managed clients.
+wm_manages() {
+    local _ probe id
     for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$E2E_WM_PID" 2>/dev/null || return 1
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
-    fail "window manager did not start"
+    for _ in 1 2 3; do
+        xmessage -title e2e-wm-probe -geometry 60x30+0+0 probe >/dev/null 2>&1 &
+        probe=$!
+        id=$(timeout 10 xdotool search --sync --name '^e2e-wm-probe$' | head -n 1) || true
+        if [ -n "$id" ] && wm_wait_listed "$id"; then
+            kill "$probe" 2>/dev/null || true
+            wait "$probe" 2>/dev/null || true
+            wm_wait_unlisted "$id"
+            return 0
+        fi
+        kill "$probe" 2>/dev/null || true
+        wait "$probe" 2>/dev/null || true
+    done
+    return 1
+}
+
+# wm_lists ID: whether the window manager lists the window among its clients.
+wm_lists() {
+    xprop -root _NET_CLIENT_LIST 2>/dev/null | tr -c '0-9a-fx\n' ' ' | tr ' ' '\n' |
+        grep -qix "$(printf '0x%x' "$1")"
+}
+wm_wait_listed() {
+    local _
+    for _ in $(seq 30); do
+        wm_lists "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wm_wait_unlisted() {
+    local _
+    for _ in $(seq 50); do
+        wm_lists "$1" || return 0
+        sleep 0.1
+    done
+    return 0
 }
 
 # start_hostemu BIN_DIR [OPTION...]: the host emulator on loopback, written into the program's

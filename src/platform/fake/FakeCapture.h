@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <vector>
@@ -74,13 +75,19 @@ public:
             return {};
         return it->second.picture;
     }
-    void park(QWidget*) override {
+    // Parking hides the window meanwhile, as on X11.
+    bool hideParked = false;
+    void park(QWidget* window) override {
         ++parks;
         parked = true;
+        if (hideParked && window != nullptr)
+            window->hide();
     }
-    void unpark(QWidget*) override {
+    void unpark(QWidget* window) override {
         ++unparks;
         parked = false;
+        if (hideParked && window != nullptr)
+            window->show();
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -238,6 +239,13 @@ void X11ScreenGrabber::unpark(QWidget* window) {
     const QPoint position = it->position;
     parked_.erase(it);
     window->move(position);
+    // A window the window manager placed, or the user moved through it, carries no position of
+    // its own: mapped again like that, it would be placed anew like a new window. Ask for its place
+    // (a maximised or full-screen one keeps that state instead).
+    QWindow* handle = window->windowHandle();
+    if (handle != nullptr &&
+        !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        handle->setFramePosition(position);
     window->show();
 }
 
