@@ -13,23 +13,7 @@ source "$(dirname "$0")/xsession.sh"
 bin="$1"
 start_xsession
 start_hostemu "$bin"
-conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
-cat >>"$conf" <<'INI'
-[General]
-ModeBox_ItemIndex=1
-PopupMenu2_Tag=1
-OptCheckNewVersion_Checked=false
-SizeOriginal_Checked=true
-Size800_Checked=false
-Size1200_Checked=false
-Size1600_Checked=false
-SizeResizeIf_Checked=false
-QPNG_Checked=true
-QJpeg100_Checked=false
-QJpeg85_Checked=false
-QLower_Checked=false
-INI
-captures="$XDG_DATA_HOME/Vimbra Uploader/Captures"
+only_capture_png PopupMenu2_Tag=1
 
 # The known picture in a window of another program, fed through a pipe that ends it at exit.
 picture="$E2E_HOME/known.png"

@@ -13,22 +13,7 @@ start_xsession # 1280 x 800
 start_hostemu "$bin"
 SOLID_BIN=$bin
 source "$(dirname "$0")/solidwindows.sh"
-conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
-cat >>"$conf" <<'INI'
-[General]
-ModeBox_ItemIndex=1
-OptCheckNewVersion_Checked=false
-SizeOriginal_Checked=true
-Size800_Checked=false
-Size1200_Checked=false
-Size1600_Checked=false
-SizeResizeIf_Checked=false
-QPNG_Checked=true
-QJpeg100_Checked=false
-QJpeg85_Checked=false
-QLower_Checked=false
-INI
-captures="$XDG_DATA_HOME/Vimbra Uploader/Captures"
+only_capture_png
 
 wait_wm_manages
 window red ff0000 600x400+0+0 --title "Red window"

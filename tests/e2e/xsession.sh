@@ -161,3 +161,18 @@ tiny_bmp() {
     printf '\x08\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00'
     printf '\x00\x00\x00\x00\xff\x00%b\x00\xff\x00\x00\x00' "${1:-\x00}"
 }
+
+# only_capture_png [LINE...]: the program's preferences for capture tests, written before it
+# starts: "Only capture" mode, pictures kept at their size as lossless PNG, no version check;
+# further "Key=value" lines join them. Sets $captures, the folder the captures go to.
+only_capture_png() {
+    local conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
+    mkdir -p "$(dirname "$conf")"
+    {
+        printf '%s\n' '[General]' ModeBox_ItemIndex=1 OptCheckNewVersion_Checked=false \
+            SizeOriginal_Checked=true Size800_Checked=false Size1200_Checked=false \
+            Size1600_Checked=false SizeResizeIf_Checked=false QPNG_Checked=true \
+            QJpeg100_Checked=false QJpeg85_Checked=false QLower_Checked=false "$@"
+    } >>"$conf"
+    captures="$XDG_DATA_HOME/Vimbra Uploader/Captures"
+}
