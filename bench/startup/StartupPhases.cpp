@@ -2,8 +2,6 @@
 // one, as the program does, and prints the milliseconds each took, up to the main window being
 // exposed on the screen. Usage: startup-phases (on an X display, with a throw-away home).
 #include "app/TVimbraMainForm.h"
-#include "controls/AboutForm.h"
-#include "controls/Artwork.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SingleInstance.h"
@@ -35,10 +33,6 @@ int main(int argc, char** argv) {
     phase("preferences, lock");
     auto main = std::make_unique<vimbra::TVimbraMainForm>(platform, hosts, extra);
     phase("main window");
-    main->setWindowIcon(vimbra::artwork::ProgramIcon());
-    phase("program icon");
-    auto about = std::make_unique<vimbra::TAboutForm>(hosts, *platform.shell);
-    phase("about window");
     auto settings = std::make_unique<vimbra::TSettings>(*platform.preferences, *platform.dialogs,
                                                         main->state().AppDataFolder);
     main->setPreferences(settings.get());

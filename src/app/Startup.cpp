@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/AboutWindow.h"
+#include "app/HintTime.h"
 #include "app/TVimbraMainForm.h"
 #include "app/capture/MainFormCapture.h"
 #include "app/handoff/HandOffPane.h"
@@ -7,7 +9,6 @@
 #include "app/upload/MainFormUpload.h"
 #include "capture/naming/CaptureDateFormat.h"
 #include "controls/AboutForm.h"
-#include "controls/Artwork.h"
 #include "platform/ContextMenus.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -29,18 +30,9 @@ ProgramWindows::~ProgramWindows() {
     // The companions go before the main window that their hooks point into.
     handOff.reset();
     settings.reset();
-    aboutForm.reset();
+    about.reset();
     mainForm.reset();
 }
-
-namespace {
-// Hints stay on screen for 10 seconds.
-void SetHintTime(QWidget* root) {
-    root->setToolTipDuration(10000);
-    for (QWidget* w : root->findChildren<QWidget*>())
-        w->setToolTipDuration(10000);
-}
-} // namespace
 
 ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     const HostAddresses hosts = HostAddresses::Load(*platform.preferences);
@@ -54,8 +46,7 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     ProgramWindows w;
     w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance);
     TVimbraMainForm& main = *w.mainForm;
-    main.setWindowIcon(artwork::ProgramIcon());
-    w.aboutForm = std::make_unique<TAboutForm>(hosts, *platform.shell);
+    w.about = std::make_unique<AboutWindow>(hosts, *platform.shell);
 
     // The settings window restores the stored preferences as it is created; from then on its
     // controls answer every question about a preference, and it decides the captures folder.
@@ -89,14 +80,12 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
             args, [](const QString& path) { return QFileInfo(path).isFile(); },
             main.upload().handOffTarget());
     };
-    TAboutForm* about = w.aboutForm.get();
-    main.ButtonAboutClick = [about] { about->exec(); };
+    AboutWindow* about = w.about.get();
+    main.ButtonAboutClick = [about] { about->form().exec(); };
 
-    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(about),
-                            static_cast<QWidget*>(settings)})
+    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(settings)})
         SetHintTime(window);
     // Closing the main window ends the program, whatever companion window is still open.
-    about->setAttribute(Qt::WA_QuitOnClose, false);
     settings->setAttribute(Qt::WA_QuitOnClose, false);
     // Only the full instance takes messages from other processes; an extra one started by hand
     // stays as it is.

@@ -7,14 +7,14 @@ namespace vimbra {
 
 struct Platform;
 class TVimbraMainForm;
-class TAboutForm;
+class AboutWindow;
 class TSettings;
 class HandOffPane;
 
 // The windows of a running program, created in their start-up order (and destroyed in reverse).
 struct ProgramWindows {
     std::unique_ptr<TVimbraMainForm> mainForm;
-    std::unique_ptr<TAboutForm> aboutForm;
+    std::unique_ptr<AboutWindow> about; // its window is made when first asked for
     std::unique_ptr<TSettings> settings;
     // The full instance's end of the hand-off channel (none in an extra instance).
     std::unique_ptr<HandOffPane> handOff;

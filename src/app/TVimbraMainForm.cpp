@@ -10,6 +10,7 @@
 #include "app/tray/TrayPane.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
+#include "controls/Artwork.h"
 #include "controls/ClickLabel.h"
 #include "controls/DesignFont.h"
 #include "controls/FormPlacement.h"
@@ -86,6 +87,8 @@ TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool e
             ButtonAboutClick();
     });
 
+    // Before the tray takes it up in FormCreate.
+    setWindowIcon(artwork::ProgramIcon());
     FormCreate();
 }
 

@@ -1,16 +1,20 @@
 #include "app/Startup.h"
+#include "app/AboutWindow.h"
 #include "app/TVimbraMainForm.h"
 #include "app/capture/MainFormCapture.h"
+#include "controls/AboutForm.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/SettingsWindow.h"
 #include "uplog/QStringPrinter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -155,4 +159,22 @@ TEST_F(StartupFixture, OnlyTheFullInstanceClearsLeftoverTemporaryFiles) {
         EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
     EXPECT_FALSE(QDir(temp + QStringLiteral("prepared-Ab12Cd")).exists());
     EXPECT_TRUE(QDir(temp).exists());
+}
+
+TEST_F(StartupFixture, AboutWindowIsMadeWhenFirstAskedForAndKept) {
+    ProgramWindows w = StartProgram(fp.platform);
+    EXPECT_EQ(w.about->made(), nullptr);
+    for (int click = 0; click < 2; ++click) {
+        // The window is modal: closed again from the loop it runs.
+        QTimer::singleShot(0, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        w.mainForm->controls().ButtonAbout->click();
+        ASSERT_NE(w.about->made(), nullptr);
+        EXPECT_EQ(&w.about->form(), w.about->made());
+    }
+    TAboutForm& about = w.about->form();
+    EXPECT_FALSE(about.testAttribute(Qt::WA_QuitOnClose)); // closing it never ends the program
+    EXPECT_EQ(about.toolTipDuration(), 10000);
 }

@@ -1,6 +1,5 @@
 #include "app/tray/TrayPane.h"
 
-#include "controls/Artwork.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/TrayIcon.h"
 #include "platform/WindowSystem.h"
@@ -47,7 +46,7 @@ TrayPane::TrayPane(Parts parts, const Sources& sources, QObject* parent)
     connect(&trayWatch_, &QTimer::timeout, this, &TrayPane::checkTrayStillThere);
 
     if (p_.icon != nullptr) {
-        p_.icon->setIcon(artwork::ProgramIcon());
+        p_.icon->setIcon(p_.window.windowIcon()); // the program's, drawn once
         p_.icon->setToolTip(QStringLiteral("Vimbra Uploader"));
         p_.icon->setMenu(menu_);
         connect(p_.icon, &TrayIcon::activated, this, &TrayPane::JvTrayIcon1Activate);
