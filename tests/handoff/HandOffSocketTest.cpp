@@ -7,6 +7,7 @@
 #include "uplog/QStringPrinter.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <sys/socket.h>
@@ -51,6 +53,23 @@ struct TestPeer {
         return QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; },
                                ms);
     }
+};
+
+// SIGPIPE as the program has it: Qt's local sockets, which this test uses as peers, ignore it for
+// the whole process.
+class DefaultSigPipe {
+public:
+    DefaultSigPipe() {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &dfl, &old_);
+    }
+    ~DefaultSigPipe() { ::sigaction(SIGPIPE, &old_, nullptr); }
+    DefaultSigPipe(const DefaultSigPipe&) = delete;
+    DefaultSigPipe& operator=(const DefaultSigPipe&) = delete;
+
+private:
+    struct sigaction old_ {};
 };
 
 QByteArray BigEndian(quint32 v) {
@@ -220,4 +239,68 @@ TEST_F(HandOffSocket, BadPeersAreDroppedWithoutHoldingUpOthers) {
     }();
     EXPECT_TRUE(target.events.contains(QStringLiteral("add ") + a));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->peerCount() == 0; }));
+}
+
+// A peer that keeps sending but never reads its replies: others are still served, only a bounded
+// backlog of replies is kept for it, and its deadline cuts it off.
+TEST_F(HandOffSocket, APeerThatNeverReadsItsRepliesIsCutOffWithoutHoldingUpOthers) {
+    start(1000);
+    int served = 0;
+    server->setHandler([&](const HandOffRequest&) {
+        ++served;
+        return 1u;
+    });
+    QSignalSpy dropped(server.get(), &LocalHandOffServer::peerDropped);
+
+    TestPeer flooder(server->socketPath());
+    flooder.socket.setReadBufferSize(HandOffReplyBytes); // takes next to none of its replies
+    const QByteArray batch = EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}).repeated(4096);
+    const qint64 total = 64ll << 20;
+    qint64 queued = 0;
+    auto more = [&] {
+        while (queued < total && flooder.socket.bytesToWrite() < 2 * batch.size() &&
+               flooder.socket.state() == QLocalSocket::ConnectedState) {
+            flooder.socket.write(batch);
+            queued += batch.size();
+        }
+    };
+    QObject::connect(&flooder.socket, &QLocalSocket::bytesWritten, more);
+    more();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return served > 1000; }));
+
+    TestPeer good(server->socketPath());
+    good.socket.write(EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}));
+    EXPECT_EQ(good.reply(), 1u);
+    good.socket.disconnectFromServer();
+
+    EXPECT_TRUE(flooder.cutOff(10000));
+    EXPECT_LT(queued, total);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped.at(0).at(0).toString(), QStringLiteral("does not take its replies"));
+}
+
+// The handler may wait in a nested event loop; a peer that leaves meanwhile is let go quietly,
+// and its reply going nowhere does not take the program down.
+TEST_F(HandOffSocket, APeerThatLeavesWhileItsMessageIsHandledIsLetGo) {
+    const DefaultSigPipe sigPipe;
+    start(5000);
+    QSignalSpy dropped(server.get(), &LocalHandOffServer::peerDropped);
+    TestPeer leaver(server->socketPath());
+    bool handled = false;
+    server->setHandler([&](const HandOffRequest&) {
+        leaver.socket.abort();
+        QEventLoop nested;
+        QTimer::singleShot(0, &nested, &QEventLoop::quit);
+        nested.exec();
+        handled = true;
+        return 1u;
+    });
+    leaver.socket.write(EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled && server->peerCount() == 0; }));
+    EXPECT_EQ(dropped.size(), 0);
+
+    server->setHandler([](const HandOffRequest&) { return 1u; });
+    TestPeer next(server->socketPath());
+    next.socket.write(EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}));
+    EXPECT_EQ(next.reply(), 1u);
 }

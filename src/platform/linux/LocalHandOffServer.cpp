@@ -2,62 +2,113 @@
 
 #include "platform/linux/LockFileInstance.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vimbra {
 
 namespace {
-// Bytes taken from the socket in one go.
+// Bytes taken from a peer in one go, and at most per wake-up so that one busy peer cannot hold
+// up the others.
 constexpr qsizetype kReadChunk = 64 * 1024;
+// Reply bytes a peer may leave unread; beyond that nothing more is read from it.
+constexpr qsizetype kMaxUnreadReplies = 64 * 1024;
+// How long accepting rests when the process is out of descriptors or memory.
+constexpr int kAcceptPauseMs = 100;
 
-bool SameUser(qintptr descriptor) {
+bool SameUser(int descriptor) {
     struct ucred cred {};
     socklen_t length = sizeof cred;
-    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
         return false;
     return cred.uid == ::geteuid();
+}
+
+QString ErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The address of the socket file; false when the path does not fit.
+bool SocketAddress(const QByteArray& file, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (file.isEmpty() || file.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, file.constData(), static_cast<size_t>(file.size()));
+    return true;
+}
+
+// Whether a server answers at the address: it takes the connection, or its queue is full.
+bool Answers(const sockaddr_un& address) {
+    const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!probe.valid())
+        return false;
+    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return true;
+    return errno == EAGAIN || errno == EINPROGRESS;
 }
 } // namespace
 
 // One connected peer: reads its messages as they arrive, hands each complete one to the server's
-// handler and writes the reply back.
+// handler and writes the reply back without ever waiting for the peer to take it.
 class LocalHandOffServer::Peer final : public QObject {
 public:
-    Peer(LocalHandOffServer& server, QLocalSocket* socket)
-        : QObject(&server.peers_), server_(server), socket_(socket),
+    Peer(LocalHandOffServer& server, UniqueFd fd)
+        : QObject(&server.peers_), server_(server), fd_(std::move(fd)),
           reader_(server.limits_.maxMessageBytes) {
-        socket_->setParent(this);
-        // Qt's own buffer stays bounded too, whatever the peer streams.
-        socket_->setReadBufferSize(kReadChunk);
+        readable_.setSocket(fd_.get());
+        writable_.setSocket(fd_.get());
+        connect(&readable_, &QSocketNotifier::activated, this, &Peer::pump);
+        connect(&writable_, &QSocketNotifier::activated, this, [this] { flush(); });
         deadline_.setSingleShot(true);
         deadline_.setInterval(server.limits_.stallMs);
-        connect(&deadline_, &QTimer::timeout, this,
-                [this] { drop(QStringLiteral("no complete message in time")); });
-        connect(socket_, &QLocalSocket::readyRead, this, &Peer::pump);
-        connect(socket_, &QLocalSocket::disconnected, this, [this] {
-            if (!busy_)
-                deleteLater();
+        connect(&deadline_, &QTimer::timeout, this, [this] {
+            drop(unsent_.isEmpty() ? QStringLiteral("no complete message in time")
+                                   : QStringLiteral("does not take its replies"));
         });
+        readable_.setEnabled(true);
         deadline_.start();
-        pump();
     }
 
 private:
     void pump() {
-        if (busy_ || dropped_)
-            return;
-        while (socket_->bytesAvailable() > 0) {
-            const qsizetype take =
-                std::min({reader_.wanted(), socket_->bytesAvailable(), kReadChunk});
-            const QByteArray chunk = socket_->read(take);
+        qsizetype taken = 0;
+        while (!busy_ && !closing_ && taken < kReadChunk) {
+            if (unsent_.size() > kMaxUnreadReplies) {
+                // Read on once the peer has taken its replies (or its deadline cuts it off).
+                readable_.setEnabled(false);
+                return;
+            }
+            const qsizetype want = std::min(reader_.wanted(), kReadChunk - taken);
+            QByteArray chunk(want, Qt::Uninitialized);
+            const ssize_t got = ::recv(fd_.get(), chunk.data(), static_cast<size_t>(want), 0);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    close(); // reset by the peer
+                return;
+            }
+            if (got == 0) {
+                // The peer has said all it will; it leaves once it has its replies.
+                saidAll_ = true;
+                readable_.setEnabled(false);
+                if (unsent_.isEmpty())
+                    close();
+                return;
+            }
+            taken += got;
+            chunk.truncate(got);
             const HandOffFrameReader::State state = reader_.append(chunk);
             if (state == HandOffFrameReader::State::Bad) {
                 drop(reader_.problem());
@@ -66,8 +117,6 @@ private:
             if (state == HandOffFrameReader::State::Complete && !serve())
                 return;
         }
-        if (socket_->state() == QLocalSocket::UnconnectedState)
-            deleteLater();
     }
 
     // Runs the handler (which may wait in a nested event loop) and answers. False when this
@@ -75,61 +124,133 @@ private:
     bool serve() {
         deadline_.stop();
         busy_ = true;
+        readable_.setEnabled(false);
         const QPointer<Peer> self(this);
         const quint32 reply = server_.handle(reader_.take());
-        if (!self)
+        if (!self || closing_)
             return false;
         busy_ = false;
-        if (socket_->state() != QLocalSocket::ConnectedState) {
-            deleteLater();
+        unsent_ += EncodeHandOffReply(reply);
+        if (!flush())
             return false;
-        }
-        socket_->write(EncodeHandOffReply(reply));
         deadline_.start();
         return true;
     }
 
-    void drop(const QString& reason) {
-        if (dropped_)
+    // Writes what the socket takes now and waits for room for the rest. False when the peer is
+    // gone.
+    bool flush() {
+        while (!unsent_.isEmpty()) {
+            const ssize_t put = ::send(fd_.get(), unsent_.constData(),
+                                       static_cast<size_t>(unsent_.size()), MSG_NOSIGNAL);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    break;
+                close();
+                return false;
+            }
+            unsent_.remove(0, put);
+        }
+        writable_.setEnabled(!unsent_.isEmpty());
+        if (saidAll_) {
+            if (unsent_.isEmpty())
+                close();
+        } else if (!busy_ && unsent_.size() <= kMaxUnreadReplies) {
+            readable_.setEnabled(true);
+        }
+        return true;
+    }
+
+    // Ends the connection at once; the peer sees it closed.
+    void close() {
+        if (closing_)
             return;
-        dropped_ = true;
+        closing_ = true;
         deadline_.stop();
-        socket_->abort();
+        readable_.setEnabled(false);
+        writable_.setEnabled(false);
+        ::shutdown(fd_.get(), SHUT_RDWR);
         deleteLater();
+    }
+
+    void drop(const QString& reason) {
+        if (closing_)
+            return;
+        close();
         Q_EMIT server_.peerDropped(reason);
     }
 
     LocalHandOffServer& server_;
-    QLocalSocket* socket_;
+    UniqueFd fd_; // declared before the notifiers so that it is closed after them
+    QSocketNotifier readable_{QSocketNotifier::Read};
+    QSocketNotifier writable_{QSocketNotifier::Write};
     HandOffFrameReader reader_;
     QTimer deadline_;
+    QByteArray unsent_;
     bool busy_ = false;
-    bool dropped_ = false;
+    bool saidAll_ = false;
+    bool closing_ = false;
 };
 
 LocalHandOffServer::LocalHandOffServer(QString socketPath, Limits limits, QObject* parent)
     : QObject(parent), path_(std::move(socketPath)), limits_(limits) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &LocalHandOffServer::accept);
+    connect(&incoming_, &QSocketNotifier::activated, this, &LocalHandOffServer::accept);
+    acceptPause_.setSingleShot(true);
+    acceptPause_.setInterval(kAcceptPauseMs);
+    connect(&acceptPause_, &QTimer::timeout, this, [this] { incoming_.setEnabled(true); });
 }
 
-LocalHandOffServer::~LocalHandOffServer() = default;
+LocalHandOffServer::~LocalHandOffServer() {
+    if (!listener_.valid())
+        return;
+    // The socket file goes with the server, unless another program has put its own there.
+    const QByteArray file = QFile::encodeName(path_);
+    struct stat st {};
+    if (::lstat(file.constData(), &st) == 0 && st.st_dev == fileDevice_ && st.st_ino == fileInode_)
+        ::unlink(file.constData());
+}
 
 bool LocalHandOffServer::listen(QString& error) {
-    if (QFileInfo::exists(path_)) {
-        QLocalSocket probe;
-        probe.connectToServer(path_);
-        if (probe.waitForConnected(1000)) {
+    if (listener_.valid()) {
+        error = QStringLiteral("already listening at %1").arg(path_);
+        return false;
+    }
+    const QByteArray file = QFile::encodeName(path_);
+    sockaddr_un address{};
+    if (!SocketAddress(file, address)) {
+        error = QStringLiteral("the socket path is too long: %1").arg(path_);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(file.constData(), &st) == 0) {
+        if (Answers(address)) {
             error = QStringLiteral("another program already listens at %1").arg(path_);
             return false;
         }
         // Nobody answers: a socket file left behind by a program that was killed.
-        QLocalServer::removeServer(path_);
+        if (S_ISSOCK(st.st_mode))
+            ::unlink(file.constData());
     }
-    if (!server_.listen(path_)) {
-        error = server_.errorString();
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid() ||
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = QStringLiteral("cannot listen at %1: %2").arg(path_, ErrorText(errno));
         return false;
     }
+    // Nobody can connect before listen(), so the file is made private first.
+    if (::chmod(file.constData(), 0600) != 0 || ::lstat(file.constData(), &st) != 0 ||
+        ::listen(fd.get(), SOMAXCONN) != 0) {
+        error = QStringLiteral("cannot listen at %1: %2").arg(path_, ErrorText(errno));
+        ::unlink(file.constData());
+        return false;
+    }
+    fileDevice_ = st.st_dev;
+    fileInode_ = st.st_ino;
+    listener_ = std::move(fd);
+    incoming_.setSocket(listener_.get());
+    incoming_.setEnabled(true);
     return true;
 }
 
@@ -138,14 +259,23 @@ int LocalHandOffServer::peerCount() const {
 }
 
 void LocalHandOffServer::accept() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (!SameUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: try again shortly rather than spin.
+                incoming_.setEnabled(false);
+                acceptPause_.start();
+            }
+            return;
+        }
+        if (!SameUser(fd.get())) {
             Q_EMIT peerDropped(QStringLiteral("a peer of another user"));
             continue;
         }
-        new Peer(*this, socket);
+        new Peer(*this, std::move(fd));
     }
 }
 

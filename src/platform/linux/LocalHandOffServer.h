@@ -1,10 +1,14 @@
 #pragma once
 #include "platform/HandOffChannel.h"
 #include "platform/HandOffFraming.h"
+#include "platform/linux/UniqueFd.h"
 
-#include <QLocalServer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
+
+#include <sys/types.h>
 
 namespace vimbra {
 
@@ -47,7 +51,13 @@ private:
 
     QString path_;
     Limits limits_;
-    QLocalServer server_;
+    UniqueFd listener_;
+    QSocketNotifier incoming_{QSocketNotifier::Read};
+    // Accepting pauses briefly when the process is out of descriptors.
+    QTimer acceptPause_;
+    // The socket file this server made, removed when it goes if nobody replaced it meanwhile.
+    dev_t fileDevice_ = 0;
+    ino_t fileInode_ = 0;
     // Parent of the peers; declared last so that the peers go first.
     QObject peers_;
 };
