@@ -7,11 +7,8 @@
 source "$(dirname "$0")/xsession.sh"
 bin="$1"
 start_xsession
-start_hostemu "$bin"
-cat >>"$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf" <<'INI'
-[General]
-OptCheckNewVersion_Checked=false
-INI
+# The emulator notes each request: the version check shows when the first tick has run.
+start_hostemu "$bin" --events "$E2E_HOME/events"
 
 trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
     --SetDockType true --transparent false >"$E2E_HOME/trayer.log" 2>&1 &
@@ -41,6 +38,11 @@ listed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(hex "$win")\b"; }
 not_listed() { ! listed; }
 viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 wait_until listed || fail "the main window is not in the client list: $(xprop -root _NET_CLIENT_LIST)"
+
+# The first tick (half a second after start) restores a minimised window and then checks for a
+# new version: minimising starts once it has run.
+first_tick() { grep -qx 'request version' "$E2E_HOME/events" 2>/dev/null; }
+wait_until first_tick || fail "the first tick did not run"
 
 # Minimise: the window leaves the client list (the taskbar) and is unmapped.
 xdotool windowminimize "$win"
