@@ -93,7 +93,7 @@ TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool e
 }
 
 TVimbraMainForm::~TVimbraMainForm() {
-    if (!saved_ && restored_)
+    if (!saved_ && shownOnce_)
         saveStoredValues();
 }
 
@@ -154,7 +154,7 @@ void TVimbraMainForm::Timer1Timer() {
     // Until the window was first shown. A window hidden later (parked out of a capture) counts as
     // shown: put off, the tick would bring it back after the capture, also when the user has
     // minimised it since.
-    if (!shown_) {
+    if (!shownOnce_) {
         Timer1.start(); // retried until the window is visible
         return;
     }
@@ -224,7 +224,6 @@ void TVimbraMainForm::setLogPanelShown(bool shown) {
 }
 
 void TVimbraMainForm::restoreStoredValues() {
-    restored_ = true;
     const MainFormValues v = LoadMainFormValues(*platform_.preferences);
     c_.ComboBox1->setCurrentIndex(v.ComboBox1_ItemIndex);
     c_.directlink->setChecked(v.directlink_Checked);
@@ -246,9 +245,9 @@ void TVimbraMainForm::saveStoredValues() {
 }
 
 void TVimbraMainForm::showEvent(QShowEvent* event) {
-    if (!restored_)
+    if (!shownOnce_)
         restoreStoredValues();
-    shown_ = true;
+    shownOnce_ = true;
     QWidget::showEvent(event);
 }
 

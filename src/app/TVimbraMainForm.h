@@ -101,10 +101,9 @@ private:
     MainFormCapture* capture_ = nullptr;
     TrayPane* tray_ = nullptr;
     const Preferences* preferences_ = nullptr;
-    bool restored_ = false;
+    bool shownOnce_ = false; // shown at least once; the stored values were restored then
     bool saved_ = false;
     int firstTickRuns_ = 0;
-    bool shown_ = false; // shown at least once
 };
 
 } // namespace vimbra

@@ -1,12 +1,12 @@
 #include "imaging/FileOutput.h"
 
 #include "imaging/ImageError.h"
+#include "platform/RunStart.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -22,18 +22,6 @@ constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kPartSuffix[] = ".part";
 constexpr std::size_t kPartSuffixLength = sizeof kPartSuffix - 1;
 constexpr std::size_t kUniqueLength = 6; // the XXXXXX of mkostemp
-
-// When this run began: partial files written since then may belong to a writer that has not
-// locked them yet, and are never removed.
-const struct timespec kRunStart = [] {
-    struct timespec t {};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return t;
-}();
-
-bool Before(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
 
 bool IsPartName(const std::string& name) {
     if (name.size() <= kPartSuffixLength + kUniqueLength)
@@ -83,7 +71,7 @@ int RemoveStalePartFiles(const std::string& folder) {
         struct stat st {};
         // A live writer holds its partial file locked; a dead one's lock went with it.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            Before(st.st_mtim, kRunStart) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            WrittenBeforeThisRun(st.st_mtim) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::unlinkat(dirFd, name.c_str(), 0) == 0)
             ++removed;
         ::close(fd);

@@ -1,12 +1,13 @@
 #include "storage/AtomicWrite.h"
 
+#include "platform/RunStart.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -68,17 +69,6 @@ private:
 
 const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int kUniqueLength = 6;
-
-// When this process started: a new file written since may belong to a save under way.
-const struct timespec kStart = [] {
-    struct timespec t {};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return t;
-}();
-
-bool Before(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
 
 // Creates a new file "<target>.XXXXXX" beside the target, readable and writable as the umask
 // allows; -1 with errno set when that is not possible.
@@ -192,7 +182,7 @@ int RemoveLeftoverSaves(const QString& filePath) {
             unique = unique && std::strchr(kLetters, name[i]) != nullptr && name[i] != '\0';
         struct stat st {};
         if (unique && ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && Before(st.st_mtim, kStart) &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && WrittenBeforeThisRun(st.st_mtim) &&
             ::unlinkat(dirFd, name.constData(), 0) == 0)
             ++removed;
     }

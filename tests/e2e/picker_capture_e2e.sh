@@ -15,7 +15,6 @@ SOLID_BIN=$bin
 source "$(dirname "$0")/solidwindows.sh"
 only_capture_png
 
-wait_wm_manages
 window red ff0000 600x400+0+0 --title "Red window"
 window green 00ff00 600x400+300+200 --title "Green window"
 window blue 0000ff 500x400+650+50 --title "Blue window" # covers part of the green one

@@ -7,7 +7,6 @@ start_xsession # 1280 x 800
 
 SOLID_BIN=$BIN
 source "$(dirname "$0")/solidwindows.sh"
-wait_wm_manages
 
 window untitled 808080 300x200+900+550
 window red ff0000 600x400+0+0 --title "Red window"

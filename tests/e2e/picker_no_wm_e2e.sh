@@ -7,7 +7,6 @@ BIN=$1
 start_xsession # 1280 x 800
 SOLID_BIN=$BIN
 source "$(dirname "$0")/solidwindows.sh"
-wait_wm_manages
 
 window red ff0000 600x400+0+0 --title "Red window"
 disown "$E2E_WM_PID" # no notice of the kill

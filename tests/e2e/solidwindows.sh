@@ -31,24 +31,3 @@ window() {
     echo "$id" >"$E2E_HOME/$name"
 }
 id() { cat "$E2E_HOME/$1"; }
-
-# wait_wm_manages: under load openbox can miss a window mapped while it is still starting up;
-# waits until a throw-away window is managed (trying again with a fresh one).
-wait_wm_manages() {
-    local warm _
-    for _ in 1 2 3 4 5; do
-        "$SOLID_BIN/solid_window" 000000 10x10+0+0 --title warm-up >"$E2E_HOME/warm-up" &
-        warm=$!
-        for _ in $(seq 50); do
-            if [ -s "$E2E_HOME/warm-up" ] && managed "$(printf '0x%x' "$(cat "$E2E_HOME/warm-up")")"; then
-                kill "$warm"
-                wait "$warm" 2>/dev/null || true
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$warm"
-        wait "$warm" 2>/dev/null || true
-    done
-    fail "openbox manages no windows"
-}

@@ -1,5 +1,7 @@
 #include "platform/linux/DetachedKeeper.h"
 
+#include "platform/linux/UniqueFd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,23 +20,6 @@ extern char** environ;
 namespace vimbra {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 class FileActions {
 public:
@@ -92,8 +77,8 @@ bool StartDetachedAndWaitReady(const std::string& program, std::string_view inpu
         error = "socketpair: " + ErrorText(errno);
         return false;
     }
-    Fd ours(pair[0]);
-    Fd theirs(pair[1]);
+    UniqueFd ours(pair[0]);
+    UniqueFd theirs(pair[1]);
 
     // The program reads from and reports on one socket; nothing else of ours is inherited.
     FileActions actions;
