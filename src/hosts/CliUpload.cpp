@@ -147,6 +147,7 @@ int RunUploadCommand(const UploadArguments& args, UploadRun& run) {
     HostUploadContext ctx{
         client, window, dialogs, taskbar, HostAddresses::Load(run.store), run.decimalSeparator};
 
+    const std::shared_ptr<const void> networkLoaded = HttpCli::KeepOpen();
     bool allSent = true;
     for (const QString& path : args.files) {
         if (!QFileInfo(path).isFile()) {

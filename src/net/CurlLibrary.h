@@ -1,8 +1,10 @@
 #pragma once
-// libcurl is opened on the first request instead of when the program starts. Linked in, its tree
-// of TLS, Kerberos, LDAP and SSH libraries is loaded and relocated before main() runs: about a
-// quarter of the window's start-up time and several MiB, for a version check made later, or an
-// upload the user may never start. dlopen() of the stable ABI (libcurl.so.4) defers all of it.
+// libcurl is opened when a request needs it instead of when the program starts, and closed again
+// when nothing holds it. Linked in, its tree of TLS, Kerberos, LDAP and SSH libraries is loaded
+// and relocated before main() runs: about a quarter of the window's start-up time and several MiB,
+// for a version check made later, or an upload the user may never start. Kept open after that
+// check, the tree stays resident for as long as the program sits idle in the tray. dlopen() of
+// the stable ABI (libcurl.so.4) defers and bounds all of it.
 #include <curl/curl.h>
 
 #include <memory>
@@ -13,6 +15,7 @@ namespace vimbra::curl {
 // The functions the program calls, each named without its "curl_" prefix.
 #define VIMBRA_CURL_FUNCTIONS(X)                                                                   \
     X(global_init)                                                                                 \
+    X(global_cleanup)                                                                              \
     X(easy_init)                                                                                   \
     X(easy_cleanup)                                                                                \
     X(easy_setopt)                                                                                 \
@@ -57,11 +60,16 @@ private:
     std::string error_;
 };
 
-// The process's libcurl, opened and globally initialised by the first call from any thread; null
-// when it cannot be opened, with `error` (when given) saying why.
-const Api* Process(std::string* error = nullptr);
+// A hold on the process's libcurl. The first hold opens it and initialises it globally; when the
+// last hold is let go, from any thread, it is cleaned up and closed. Whatever stays loaded after
+// that (OpenSSL pins itself) is the libraries' own choice.
+using Hold = std::shared_ptr<const Api>;
 
-// The process's libcurl where a handle of it exists, so Process() has already succeeded.
+// A hold on the process's libcurl; null when it cannot be opened or initialised, with `error`
+// (when given) saying why.
+Hold Acquire(std::string* error = nullptr);
+
+// The process's libcurl where a handle of it exists, so a hold is alive.
 const Api& Lib();
 
 } // namespace vimbra::curl

@@ -41,6 +41,8 @@ HttpCliSettings HttpCliSettings::VersionCheck() {
 // The transfer thread hands events to the caller's thread through `relay`; whatever is still
 // queued for it when the request returns is dropped with it.
 struct HttpCli::Job {
+    // Declared first, so it is let go after the handles below are cleaned up.
+    curl::Hold library;
     HttpCli* owner = nullptr;
     RequestBody* body = nullptr;
     std::uint64_t maxResponse = 0;
@@ -90,6 +92,10 @@ struct HttpCli::Job {
     }
     void run();
 };
+
+std::shared_ptr<const void> HttpCli::KeepOpen() {
+    return curl::Acquire();
+}
 
 namespace {
 
@@ -262,13 +268,13 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         error_ = QStringLiteral("no address");
         return false;
     }
+    auto job = std::make_shared<Job>();
     std::string unavailable;
-    if (curl::Process(&unavailable) == nullptr) {
+    job->library = curl::Acquire(&unavailable);
+    if (!job->library) {
         error_ = QString::fromStdString(unavailable);
         return false;
     }
-
-    auto job = std::make_shared<Job>();
     job->owner = this;
     job->body = body;
     job->maxResponse = maxResponse_;

@@ -71,6 +71,12 @@ public:
     void setMaxResponseBytes(std::uint64_t bytes) { maxResponse_ = bytes; }
     static constexpr std::uint64_t kDefaultMaxResponseBytes = 16u * 1024u * 1024u;
 
+    // The network library is loaded for a request and unloaded when no request runs, so an idle
+    // program does not keep it in memory. Whoever makes a run of requests (a queue of uploads)
+    // keeps it loaded in between by holding this; null when it cannot be loaded (each request
+    // then fails and says why).
+    static std::shared_ptr<const void> KeepOpen();
+
     // GET URL(). received gets the body of the final response. True on success.
     bool Get(QByteArray& received);
     // POST body to URL() with ContentTypePost(). True on success.

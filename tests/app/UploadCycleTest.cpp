@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <dlfcn.h>
 #include <QUrl>
 
 using namespace vimbra;
@@ -143,6 +144,16 @@ TEST_F(UploadCycleFixture, SelectedFilesAreUploadedInOrderAndTheOptionsRunAfterE
     const QString b = picture(QStringLiteral("second.jpg"));
     auto form = start();
     const auto& c = form->controls();
+    // The network library stays loaded from file to file, and is unloaded once the queue is done.
+    const auto networkLoaded = [] {
+        void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+        if (handle != nullptr)
+            dlclose(handle);
+        return handle != nullptr;
+    };
+    QList<bool> loadedAtEnd;
+    QObject::connect(&cycleOf(*form), &UploadCycle::uploadEnded,
+                     [&] { loadedAtEnd.append(networkLoaded()); });
     fp.dialogs->openAnswers = {{a, b}};
     c.ButtonSelectFiles->click();
     ASSERT_EQ(fp.dialogs->shown.size(), 1u);
@@ -154,6 +165,8 @@ TEST_F(UploadCycleFixture, SelectedFilesAreUploadedInOrderAndTheOptionsRunAfterE
     ASSERT_TRUE(waitIdle(cycleOf(*form)));
 
     EXPECT_EQ(uploaded(), QStringList({QStringLiteral("first.png"), QStringLiteral("second.jpg")}));
+    EXPECT_EQ(loadedAtEnd, QList<bool>({true, true}));
+    EXPECT_TRUE(waitFor([&] { return !networkLoaded(); }));
     const QString url = form->state().LastUploadUrl;
     EXPECT_TRUE(url.startsWith(QString::fromStdString(emu->base()) + QStringLiteral("/vimbra/i/")))
         << url.toStdString();

@@ -6,11 +6,13 @@
 #include "net/RequestBody.h"
 
 #include <QCoreApplication>
+#include <dlfcn.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace vimbra {
@@ -428,9 +430,44 @@ TEST(CurlLibrary, OpensWithEveryFunctionOrSaysWhatIsMissing) {
 
     const curl::Library notCurl("libz.so.1");
     EXPECT_EQ(notCurl.api(), nullptr);
-    EXPECT_NE(notCurl.error().find("libz.so.1 lacks curl_global_init, curl_easy_init"),
+    EXPECT_NE(notCurl.error().find("libz.so.1 lacks curl_global_init, curl_global_cleanup, curl_easy_init"),
               std::string::npos)
         << notCurl.error();
+}
+
+bool CurlLoaded() {
+    void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+// The library is loaded for a request and unloaded when none runs, unless a run of requests
+// keeps it loaded in between.
+TEST(CurlLibrary, IsLoadedWhileARequestOrAHoldNeedsIt) {
+    std::atomic<bool> loadedDuringRequest{false};
+    RawServer server([&](const RawRequest&) {
+        loadedDuringRequest = CurlLoaded();
+        return OkAnswer();
+    });
+    HttpCli cli(HttpCliSettings::Uploads());
+    cli.setURL(QByteArray::fromStdString(server.base() + "/"));
+    QByteArray received;
+    ASSERT_FALSE(CurlLoaded());
+    ASSERT_TRUE(cli.Get(received)) << cli.errorText().toStdString();
+    EXPECT_TRUE(loadedDuringRequest);
+    EXPECT_FALSE(CurlLoaded());
+
+    std::shared_ptr<const void> run = HttpCli::KeepOpen();
+    ASSERT_NE(run, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(cli.Get(received)) << cli.errorText().toStdString();
+        EXPECT_TRUE(CurlLoaded());
+    }
+    run.reset();
+    EXPECT_FALSE(CurlLoaded());
+    ASSERT_TRUE(cli.Get(received)) << cli.errorText().toStdString(); // and loaded again
+    EXPECT_EQ(received, "hello");
 }
 
 } // namespace

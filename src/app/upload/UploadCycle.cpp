@@ -107,6 +107,8 @@ void UploadCycle::ContinueUploadsTimerTimer() {
     if (busy() || p_.state.UploadInProgress)
         return;
     if (p_.window.pendingCount() > 0) {
+        if (!networkLoaded_)
+            networkLoaded_ = HttpCli::KeepOpen();
         const QString path = p_.window.pendingPath(0);
         p_.window.removePending(0);
         if (PendingPanelNarrows(p_.window.pendingPanelShown(), p_.window.pendingCount(),
@@ -115,6 +117,7 @@ void UploadCycle::ContinueUploadsTimerTimer() {
         SetUpload(path);
         return;
     }
+    networkLoaded_.reset();
     Q_EMIT stateChanged(state());
     if (optionTicked("OptCloseApp"))
         p_.window.endProgram();
@@ -238,6 +241,7 @@ void UploadCycle::AbortForExit() {
     p_.ContinueUploadsTimer.stop();
     p_.window.clearPending();
     p_.host.HttpCli1.Abort();
+    networkLoaded_.reset();
 }
 
 void UploadCycle::Clearlist1Click() {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -102,6 +103,9 @@ private:
     Parts p_;
     State phase_ = State::Idle; // Idle or one of the busy states
     bool ending_ = false;
+    // Keeps the network library loaded from the first file of a queue to the tick that finds
+    // the queue empty, so it is not unloaded and loaded again between files.
+    std::shared_ptr<const void> networkLoaded_;
 };
 
 } // namespace vimbra
