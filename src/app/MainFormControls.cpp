@@ -167,7 +167,7 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.Image1->setGeometry(2, 127, 428, 306);
     c.Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     c.Image1->setStyleSheet(QStringLiteral("background: white;"));
-    c.Image1->setPixmap(artwork::PreviewPlaceholder());
+    c.Image1->setPicture(artwork::PreviewPlaceholder());
     c.Label4 = Label(form, "Label4", 9, 132,
                      QStringLiteral("Preview (smooth bilinear filtering applied)"));
     c.Label4->setStyleSheet(QStringLiteral("background: white;"));

@@ -383,11 +383,11 @@ QPixmap DonatePicture() {
     return p;
 }
 
-QPixmap PreviewPlaceholder() {
-    QPixmap p(428, 306);
-    p.fill(kPaper);
+QPicture PreviewPlaceholder() {
+    QPicture p;
     QPainter g(&p);
     Smooth(g);
+    g.fillRect(QRect(0, 0, 428, 306), kPaper);
     // A soft framed picture symbol in the middle, well below the caption in the corner.
     const Pens soft{QColor(0xB8, 0xC4, 0xD0), QColor(0xCF, 0xE1, 0xF3), kPaper};
     const QRectF frame(164, 108, 100, 78);
@@ -441,7 +441,8 @@ void DrawProgramEmblem(QPainter& g) {
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    // Up to the sizes window lists and trays show; the installed icon theme has the larger ones.
+    for (int size : {16, 22, 24, 32, 48, 64, 128})
         icon.addPixmap(ProgramPicture(size));
     return icon;
 }

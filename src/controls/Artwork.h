@@ -2,6 +2,7 @@
 // The program's own pictures, drawn in code in one flat style: slate line work with a blue
 // accent, hover looks on a light blue tile.
 #include <QIcon>
+#include <QPicture>
 #include <QPixmap>
 
 class QPainter;
@@ -38,8 +39,10 @@ QPixmap LogTogglePicture(Look look);
 QPixmap DonatePicture();
 
 // The 428 x 306 placeholder shown in the preview before any picture (the main window's Image1).
-// Its top-left corner stays white for the caption label drawn over it.
-QPixmap PreviewPlaceholder();
+// Its top-left corner stays white for the caption label drawn over it. Kept as drawing steps
+// rather than pixels: it is on screen until the first picture replaces it, and half a MiB of
+// pixels for a few shapes is not worth keeping.
+QPicture PreviewPlaceholder();
 
 // The 253 x 169 background of the about window.
 QPixmap AboutBackground();

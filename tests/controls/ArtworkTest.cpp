@@ -2,6 +2,8 @@
 #include "controls/GlyphIconEngine.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <gtest/gtest.h>
 
 namespace vimbra::artwork {
@@ -25,7 +27,6 @@ TEST(Artwork, EveryPictureHasItsSizeAndContent) {
     } pictures[] = {
         {"log toggle", LogTogglePicture(Look::Normal), {15, 15}},
         {"donate", DonatePicture(), {62, 31}},
-        {"placeholder", PreviewPlaceholder(), {428, 306}},
         {"about background", AboutBackground(), {253, 169}},
         {"program 16", ProgramPicture(16), {16, 16}},
     };
@@ -34,8 +35,19 @@ TEST(Artwork, EveryPictureHasItsSizeAndContent) {
         EXPECT_FALSE(Blank(p.pic)) << p.name;
     }
     const QList<QSize> sizes = ProgramIcon().availableSizes();
-    for (int s : {16, 32, 48, 256})
+    for (int s : {16, 32, 48, 128})
         EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+    // The placeholder is kept as drawing steps; played back it fills its box and shows more
+    // than white.
+    const QPicture placeholder = PreviewPlaceholder();
+    EXPECT_EQ(placeholder.boundingRect(), QRect(0, 0, 428, 306));
+    QPixmap played(428, 306);
+    played.fill(Qt::black);
+    QPainter g(&played);
+    g.drawPicture(0, 0, placeholder);
+    g.end();
+    EXPECT_EQ(played.toImage().pixel(1, 1), QColor(Qt::white).rgb());
+    EXPECT_FALSE(Blank(played));
 }
 
 TEST(Artwork, ButtonLooksDifferAndDisabledIsGrey) {
