@@ -2,9 +2,11 @@
 
 #include "controls/Artwork.h"
 #include "controls/ClickLabel.h"
+#include "controls/FlatIconButton.h"
 #include "controls/GridLineDelegate.h"
 #include "controls/NImgButton.h"
 #include "controls/ProgressBarVista.h"
+#include "controls/WidgetColours.h"
 #include "storage/HostAddresses.h"
 
 #include <QAction>
@@ -29,14 +31,12 @@ using artwork::Glyph;
 
 QToolButton* FlatButton(QWidget* form, const char* name, int x, int y, const QString& hint,
                         Glyph glyph) {
-    auto* b = new QToolButton(form);
+    auto* b = new FlatIconButton(form);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(x, y, 50, 50);
-    b->setAutoRaise(true);
     b->setToolTip(hint);
     b->setIcon(artwork::ButtonIcon(glyph));
     b->setIconSize(QSize(artwork::kButtonSize, artwork::kButtonSize));
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -166,11 +166,11 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.Image1->setObjectName(QStringLiteral("Image1"));
     c.Image1->setGeometry(2, 127, 428, 306);
     c.Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    c.Image1->setStyleSheet(QStringLiteral("background: white;"));
+    SetBackgroundColour(*c.Image1, Qt::white);
     c.Image1->setPicture(artwork::PreviewPlaceholder());
     c.Label4 = Label(form, "Label4", 9, 132,
                      QStringLiteral("Preview (smooth bilinear filtering applied)"));
-    c.Label4->setStyleSheet(QStringLiteral("background: white;"));
+    SetBackgroundColour(*c.Label4, Qt::white);
 
     c.ButtonSettings =
         FlatButton(form, "ButtonSettings", 436, 127, QStringLiteral("Settings"), Glyph::Settings);
@@ -197,7 +197,7 @@ MainFormControls BuildMainFormControls(QWidget* form, const HostAddresses& hosts
     c.Label2 = new TClickLabel(form);
     c.Label2->setObjectName(QStringLiteral("Label2"));
     c.Label2->setText(QStringLiteral("by ") + hosts.makerAddress());
-    c.Label2->setStyleSheet(QStringLiteral("color: blue;"));
+    SetTextColour(*c.Label2, Qt::blue);
     c.Label2->adjustSize();
     // Laid out from x = 322; a longer address grows to the left so it stays in the main area.
     c.Label2->move(std::min(322, 486 - c.Label2->width()), 416);

@@ -16,6 +16,7 @@
 #include "controls/FormPlacement.h"
 #include "controls/NImgButton.h"
 #include "controls/RepaintPacer.h"
+#include "controls/WidgetColours.h"
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -105,7 +106,7 @@ void TVimbraMainForm::FormCreate() {
     if (state_.ExtraInstanceFlag) {
         c_.ListView1->setEnabled(false);
         c_.Label6->setText(QStringLiteral("Logging disabled while extra instance is running"));
-        c_.Label6->setStyleSheet(QStringLiteral("color: red;"));
+        SetTextColour(*c_.Label6, Qt::red);
         c_.Label6->adjustSize();
         c_.MNImgButton1->setEnabled(false);
         c_.Bevel3->setVisible(false);

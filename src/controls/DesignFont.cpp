@@ -1,14 +1,17 @@
 #include "controls/DesignFont.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 
 namespace vimbra {
 
 QFont DesignFont() {
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    if (QFontInfo(tahoma).family() == QLatin1String("Tahoma"))
+    // Asked of the font list: matching a font to learn its family would load a font that is
+    // then not used whenever Tahoma is missing.
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+        QFont tahoma(QStringLiteral("Tahoma"));
+        tahoma.setPixelSize(11);
         return tahoma;
+    }
     QFont sans;
     sans.setStyleHint(QFont::SansSerif);
     sans.setFamily(sans.defaultFamily());

@@ -75,7 +75,7 @@ TEST_F(MainFormFixture, ExtraInstanceSwitchesTheLogOff) {
     const auto& c = form->controls();
     EXPECT_TRUE(form->state().ExtraInstanceFlag);
     EXPECT_EQ(c.Label6->text(), QStringLiteral("Logging disabled while extra instance is running"));
-    EXPECT_TRUE(c.Label6->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_EQ(c.Label6->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_FALSE(c.MNImgButton1->isEnabled());
     EXPECT_TRUE(c.MNImgButton1->shownPicture().isNull()); // it has no disabled picture
     EXPECT_FALSE(c.ListView1->isEnabled());

@@ -1,0 +1,57 @@
+#include "controls/Artwork.h"
+#include "controls/FlatIconButton.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vimbra {
+namespace {
+
+// The button shows nothing but its icon, in the look of its state, over its parent's background.
+TEST(FlatIconButton, DrawsOnlyItsIconInTheLookOfItsState) {
+    QWidget parent;
+    parent.resize(60, 60);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+    parent.setPalette(palette);
+    parent.setAutoFillBackground(true);
+    auto* button = new FlatIconButton(&parent);
+    button->setGeometry(5, 5, 50, 50);
+    button->setIcon(artwork::ButtonIcon(artwork::Glyph::SelectFiles));
+    button->setIconSize(QSize(40, 40));
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    const auto expected = [&](QIcon::Mode mode) {
+        QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0x12, 0x34, 0x56));
+        QPainter g(&image);
+        g.drawPixmap(5, 5, button->icon().pixmap(QSize(40, 40), mode));
+        g.end();
+        return image;
+    };
+    const auto shown = [&] {
+        return button->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QEvent leave(QEvent::Leave); // wherever the test platform's pointer starts
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_EQ(button->iconMode(), QIcon::Normal);
+    EXPECT_EQ(shown(), expected(QIcon::Normal));
+    QEnterEvent enter(QPointF(25, 25), QPointF(30, 30), QPointF(30, 30));
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_EQ(button->iconMode(), QIcon::Active);
+    EXPECT_EQ(shown(), expected(QIcon::Active));
+    button->setEnabled(false);
+    EXPECT_EQ(button->iconMode(), QIcon::Disabled);
+    EXPECT_EQ(shown(), expected(QIcon::Disabled));
+    EXPECT_NE(expected(QIcon::Disabled), expected(QIcon::Normal));
+    button->setEnabled(true);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_EQ(shown(), expected(QIcon::Normal));
+}
+
+} // namespace
+} // namespace vimbra
