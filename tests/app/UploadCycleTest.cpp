@@ -28,8 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <dlfcn.h>
 #include <QUrl>
+#include <dlfcn.h>
 
 using namespace vimbra;
 using State = UploadCycle::State;

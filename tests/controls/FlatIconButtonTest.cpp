@@ -1,5 +1,5 @@
-#include "controls/Artwork.h"
 #include "controls/FlatIconButton.h"
+#include "controls/Artwork.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>

@@ -6,10 +6,10 @@
 #include "net/RequestBody.h"
 
 #include <QCoreApplication>
-#include <dlfcn.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -430,7 +430,8 @@ TEST(CurlLibrary, OpensWithEveryFunctionOrSaysWhatIsMissing) {
 
     const curl::Library notCurl("libz.so.1");
     EXPECT_EQ(notCurl.api(), nullptr);
-    EXPECT_NE(notCurl.error().find("libz.so.1 lacks curl_global_init, curl_global_cleanup, curl_easy_init"),
+    EXPECT_NE(notCurl.error().find(
+                  "libz.so.1 lacks curl_global_init, curl_global_cleanup, curl_easy_init"),
               std::string::npos)
         << notCurl.error();
 }
