@@ -48,15 +48,24 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus")
 pids+=($!)
 for _ in $(seq 100); do grep -q '^written to' "$home/hostemu.log" && break; sleep 0.1; done
 
+# The same program with the version check unticked, for what the network library leaves
+# behind: its TLS libraries cannot be unloaded once loaded. Run through env, which adds its own
+# exec to that row's start-up time.
+nocheck="$home/nocheck"
+mkdir -p "$nocheck/VimbraUploader"
+{ cat "$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"; printf '[General]\nOptCheckNewVersion_Checked=false\n'; } \
+    >"$nocheck/VimbraUploader/VimbraUploader.conf"
+
 probe() { "$bin/startup-probe" "$idle_ms" "$@"; }
 # Warm-up, and the main window's size for the yardstick.
 read -r _ _ width height _ < <(probe "$bin/vimbra-uploader")
 probe "$bin/minimal-window" "$width" "$height" >/dev/null
-: >"$home/program" >"$home/minimal" >"$home/other"
+: >"$home/program" >"$home/minimal" >"$home/other" >"$home/nocheck-runs"
 [ -z "$other" ] || probe "$other" >/dev/null
 for _ in $(seq "$rounds"); do
     probe "$bin/minimal-window" "$width" "$height" >>"$home/minimal"
     probe "$bin/vimbra-uploader" >>"$home/program"
+    probe /usr/bin/env XDG_CONFIG_HOME="$nocheck" "$bin/vimbra-uploader" >>"$home/nocheck-runs"
     [ -z "$other" ] || probe "$other" >>"$home/other"
 done
 
@@ -75,5 +84,6 @@ echo "window ${width}x${height}, $rounds runs each, medians (idle after ${idle_m
 printf '%-16s %10s %10s %14s\n' "" "start (ms)" "CPU (ms)" "idle RSS (MiB)"
 row "vimbra-uploader" "$home/program"
 row "minimal window" "$home/minimal"
+row "no version check" "$home/nocheck-runs"
 [ -z "$other" ] || row "other program" "$home/other"
 echo "goal: start-up and idle memory at most 1.50 times the minimal window's"
