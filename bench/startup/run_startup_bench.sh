@@ -6,6 +6,8 @@
 # a private session bus, as every desktop has one (without it, the first program to touch the
 # bus waits for dbus-launch to start one); the host emulator answers the version check on
 # loopback.
+# Two more rows put the figures in context: the program with the version check unticked, and the
+# minimal window holding one line of text.
 # Usage: bench/startup/run_startup_bench.sh BUILD_DIR [ROUNDS] [OTHER_PROGRAM]
 # OTHER_PROGRAM, another build of vimbra-uploader, joins the rounds for a before/after figure.
 set -euo pipefail
@@ -60,10 +62,11 @@ probe() { "$bin/startup-probe" "$idle_ms" "$@"; }
 # Warm-up, and the main window's size for the yardstick.
 read -r _ _ width height _ < <(probe "$bin/vimbra-uploader")
 probe "$bin/minimal-window" "$width" "$height" >/dev/null
-: >"$home/program" >"$home/minimal" >"$home/other" >"$home/nocheck-runs"
+: >"$home/program" >"$home/minimal" >"$home/other" >"$home/nocheck-runs" >"$home/label-runs"
 [ -z "$other" ] || probe "$other" >/dev/null
 for _ in $(seq "$rounds"); do
     probe "$bin/minimal-window" "$width" "$height" >>"$home/minimal"
+    probe "$bin/minimal-window" "$width" "$height" label >>"$home/label-runs"
     probe "$bin/vimbra-uploader" >>"$home/program"
     probe /usr/bin/env XDG_CONFIG_HOME="$nocheck" "$bin/vimbra-uploader" >>"$home/nocheck-runs"
     [ -z "$other" ] || probe "$other" >>"$home/other"
@@ -85,5 +88,6 @@ printf '%-16s %10s %10s %14s\n' "" "start (ms)" "CPU (ms)" "idle RSS (MiB)"
 row "vimbra-uploader" "$home/program"
 row "minimal window" "$home/minimal"
 row "no version check" "$home/nocheck-runs"
+row "minimal + label" "$home/label-runs"
 [ -z "$other" ] || row "other program" "$home/other"
 echo "goal: start-up and idle memory at most 1.50 times the minimal window's"
