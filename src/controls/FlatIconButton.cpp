@@ -5,30 +5,20 @@
 
 namespace vimbra {
 
-FlatIconButton::FlatIconButton(QWidget* parent) : QToolButton(parent) {}
-
-QIcon::Mode FlatIconButton::iconMode() const {
-    if (!isEnabled())
-        return QIcon::Disabled;
-    return hovered_ ? QIcon::Active : QIcon::Normal;
-}
-
-void FlatIconButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QToolButton::enterEvent(event);
-}
-
-void FlatIconButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QToolButton::leaveEvent(event);
+FlatIconButton::FlatIconButton(QWidget* parent) : QToolButton(parent) {
+    // A raising tool button repaints when the mouse comes and goes, for the hover look.
+    setAutoRaise(true);
 }
 
 void FlatIconButton::paintEvent(QPaintEvent*) {
+    QIcon::Mode mode = QIcon::Normal;
+    if (!isEnabled())
+        mode = QIcon::Disabled;
+    else if (underMouse())
+        mode = QIcon::Active;
     QPainter painter(this);
     const QRect room = QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, iconSize(), rect());
-    icon().paint(&painter, room, Qt::AlignCenter, iconMode());
+    icon().paint(&painter, room, Qt::AlignCenter, mode);
 }
 
 } // namespace vimbra

@@ -14,16 +14,8 @@ class FlatIconButton final : public QToolButton {
 public:
     explicit FlatIconButton(QWidget* parent = nullptr);
 
-    // The icon mode the button draws now.
-    QIcon::Mode iconMode() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool hovered_ = false;
 };
 
 } // namespace vimbra

@@ -10,6 +10,7 @@
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
 #include "controls/ProgressBarVista.h"
+#include "net/CurlLoaded.h"
 #include "net/RawServer.h"
 #include "storage/Preferences.h"
 
@@ -29,7 +30,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <dlfcn.h>
 
 using namespace vimbra;
 using State = UploadCycle::State;
@@ -145,15 +145,9 @@ TEST_F(UploadCycleFixture, SelectedFilesAreUploadedInOrderAndTheOptionsRunAfterE
     auto form = start();
     const auto& c = form->controls();
     // The network library stays loaded from file to file, and is unloaded once the queue is done.
-    const auto networkLoaded = [] {
-        void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
-        if (handle != nullptr)
-            dlclose(handle);
-        return handle != nullptr;
-    };
     QList<bool> loadedAtEnd;
     QObject::connect(&cycleOf(*form), &UploadCycle::uploadEnded,
-                     [&] { loadedAtEnd.append(networkLoaded()); });
+                     [&] { loadedAtEnd.append(test::CurlLoaded()); });
     fp.dialogs->openAnswers = {{a, b}};
     c.ButtonSelectFiles->click();
     ASSERT_EQ(fp.dialogs->shown.size(), 1u);
@@ -166,7 +160,7 @@ TEST_F(UploadCycleFixture, SelectedFilesAreUploadedInOrderAndTheOptionsRunAfterE
 
     EXPECT_EQ(uploaded(), QStringList({QStringLiteral("first.png"), QStringLiteral("second.jpg")}));
     EXPECT_EQ(loadedAtEnd, QList<bool>({true, true}));
-    EXPECT_TRUE(waitFor([&] { return !networkLoaded(); }));
+    EXPECT_TRUE(waitFor([&] { return !test::CurlLoaded(); }));
     const QString url = form->state().LastUploadUrl;
     EXPECT_TRUE(url.startsWith(QString::fromStdString(emu->base()) + QStringLiteral("/vimbra/i/")))
         << url.toStdString();

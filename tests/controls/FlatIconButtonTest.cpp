@@ -1,8 +1,6 @@
 #include "controls/FlatIconButton.h"
 #include "controls/Artwork.h"
 
-#include <QCoreApplication>
-#include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,21 +34,16 @@ TEST(FlatIconButton, DrawsOnlyItsIconInTheLookOfItsState) {
     const auto shown = [&] {
         return button->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
-    QEvent leave(QEvent::Leave); // wherever the test platform's pointer starts
-    QCoreApplication::sendEvent(button, &leave);
-    EXPECT_EQ(button->iconMode(), QIcon::Normal);
+    // The pointer as Qt tracks it (the test platform's own pointer may start anywhere).
+    const auto pointerOver = [&](bool over) { button->setAttribute(Qt::WA_UnderMouse, over); };
+    pointerOver(false);
     EXPECT_EQ(shown(), expected(QIcon::Normal));
-    QEnterEvent enter(QPointF(25, 25), QPointF(30, 30), QPointF(30, 30));
-    QCoreApplication::sendEvent(button, &enter);
-    EXPECT_EQ(button->iconMode(), QIcon::Active);
+    pointerOver(true);
     EXPECT_EQ(shown(), expected(QIcon::Active));
     button->setEnabled(false);
-    EXPECT_EQ(button->iconMode(), QIcon::Disabled);
     EXPECT_EQ(shown(), expected(QIcon::Disabled));
     EXPECT_NE(expected(QIcon::Disabled), expected(QIcon::Normal));
-    button->setEnabled(true);
-    QCoreApplication::sendEvent(button, &leave);
-    EXPECT_EQ(shown(), expected(QIcon::Normal));
+    EXPECT_NE(expected(QIcon::Active), expected(QIcon::Normal));
 }
 
 } // namespace

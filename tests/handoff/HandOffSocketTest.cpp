@@ -53,6 +53,20 @@ struct TestPeer {
         return QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; },
                                ms);
     }
+    // Writes `piece` again and again, as the server takes it, until `total` bytes are queued or
+    // the connection ends; never more than two pieces wait in the socket.
+    void keepWriting(const QByteArray& piece, qint64 total) {
+        const auto more = [this, piece, total] {
+            while (queued < total && socket.bytesToWrite() < 2 * piece.size() &&
+                   socket.state() == QLocalSocket::ConnectedState) {
+                socket.write(piece);
+                queued += piece.size();
+            }
+        };
+        QObject::connect(&socket, &QLocalSocket::bytesWritten, more);
+        more();
+    }
+    qint64 queued = 0; // by keepWriting
 };
 
 // SIGPIPE as the program has it: Qt's local sockets, which this test uses as peers, ignore it for
@@ -197,24 +211,14 @@ TEST_F(HandOffSocket, BadPeersAreDroppedWithoutHoldingUpOthers) {
     // rest is refused; the sender is cut off long before it is done.
     TestPeer streamer(server->socketPath());
     const qint64 total = 100ll << 20;
-    qint64 queued = 0;
-    const QByteArray chunk(1 << 20, 'a');
-    auto more = [&] {
-        while (queued < total && streamer.socket.bytesToWrite() < 2 * chunk.size() &&
-               streamer.socket.state() == QLocalSocket::ConnectedState) {
-            streamer.socket.write(chunk);
-            queued += chunk.size();
-        }
-    };
-    QObject::connect(&streamer.socket, &QLocalSocket::bytesWritten, more);
     streamer.socket.write(BigEndian(HandOffMaxMessageBytes) + BigEndian(HandOffKindText) +
                           BigEndian(HandOffId));
-    more();
+    streamer.keepWriting(QByteArray(1 << 20, 'a'), total);
 
     EXPECT_TRUE(announcer.cutOff());
     EXPECT_TRUE(garbage.cutOff());
     EXPECT_TRUE(streamer.cutOff());
-    EXPECT_LT(queued, total);
+    EXPECT_LT(streamer.queued, total);
 
     // While the staller still waits for its deadline, a sender is served.
     const QString a = picture(QStringLiteral("a.jpg"));
@@ -256,16 +260,7 @@ TEST_F(HandOffSocket, APeerThatNeverReadsItsRepliesIsCutOffWithoutHoldingUpOther
     flooder.socket.setReadBufferSize(HandOffReplyBytes); // takes next to none of its replies
     const QByteArray batch = EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}).repeated(4096);
     const qint64 total = 64ll << 20;
-    qint64 queued = 0;
-    auto more = [&] {
-        while (queued < total && flooder.socket.bytesToWrite() < 2 * batch.size() &&
-               flooder.socket.state() == QLocalSocket::ConnectedState) {
-            flooder.socket.write(batch);
-            queued += batch.size();
-        }
-    };
-    QObject::connect(&flooder.socket, &QLocalSocket::bytesWritten, more);
-    more();
+    flooder.keepWriting(batch, total);
     ASSERT_TRUE(QTest::qWaitFor([&] { return served > 1000; }));
 
     TestPeer good(server->socketPath());
@@ -274,7 +269,7 @@ TEST_F(HandOffSocket, APeerThatNeverReadsItsRepliesIsCutOffWithoutHoldingUpOther
     good.socket.disconnectFromServer();
 
     EXPECT_TRUE(flooder.cutOff(10000));
-    EXPECT_LT(queued, total);
+    EXPECT_LT(flooder.queued, total);
     ASSERT_EQ(dropped.size(), 1);
     EXPECT_EQ(dropped.at(0).at(0).toString(), QStringLiteral("does not take its replies"));
 }

@@ -2,6 +2,7 @@
 // codes, size cap, abort and timeouts.
 #include "net/HttpCli.h"
 #include "net/CurlLibrary.h"
+#include "net/CurlLoaded.h"
 #include "net/RawServer.h"
 #include "net/RequestBody.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +18,7 @@
 namespace vimbra {
 namespace {
 
+using test::CurlLoaded;
 using test::RawRequest;
 using test::RawServer;
 
@@ -434,13 +435,6 @@ TEST(CurlLibrary, OpensWithEveryFunctionOrSaysWhatIsMissing) {
                   "libz.so.1 lacks curl_global_init, curl_global_cleanup, curl_easy_init"),
               std::string::npos)
         << notCurl.error();
-}
-
-bool CurlLoaded() {
-    void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr)
-        dlclose(handle);
-    return handle != nullptr;
 }
 
 // The library is loaded for a request and unloaded when none runs, unless a run of requests
