@@ -1,6 +1,7 @@
 // vimbra-clipkeep: keeps clipboard text pastable on X11 after the program that set it has ended.
-// Reads the text from standard input, takes the clipboard, reports that on standard output and
-// serves the text until another program takes the clipboard.
+// Reads the text from standard input, takes the clipboard of the display named by --display (else
+// by DISPLAY), reports that on standard output and serves the text until another program takes
+// the clipboard.
 #include "clipkeep/SelectionKeeper.h"
 #include "platform/linux/ClipboardKeeperProtocol.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // The whole of standard input; false when it is empty, unreadable or over the size limit.
 bool ReadInput(std::string& text) {
-    char buffer[4096];
+    char buffer[65536];
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n == 0)
@@ -56,10 +57,14 @@ void ReleaseStdio() {
 
 } // namespace
 
-int main(int argc, char**) {
-    if (argc > 1) {
-        std::fputs("usage: vimbra-clipkeep <TEXT\n"
-                   "Keeps TEXT on the X clipboard until another program takes the clipboard.\n",
+int main(int argc, char** argv) {
+    std::string display;
+    if (argc == 3 && argv[1] == vimbra::kClipKeeperDisplayOption && argv[2][0] != '\0') {
+        display = argv[2];
+    } else if (argc != 1) {
+        std::fputs("usage: vimbra-clipkeep [--display DISPLAY] <TEXT\n"
+                   "Keeps TEXT on the clipboard of the X display DISPLAY (default: $DISPLAY)\n"
+                   "until another program takes the clipboard.\n",
                    stderr);
         return 2;
     }
@@ -72,7 +77,7 @@ int main(int argc, char**) {
     if (chdir("/") != 0)
         return 1;
     std::unique_ptr<vimbra::clipkeep::SelectionKeeper> keeper =
-        vimbra::clipkeep::SelectionKeeper::Open(std::move(text));
+        vimbra::clipkeep::SelectionKeeper::Open(std::move(text), display);
     if (!keeper || !keeper->Take())
         return 1;
     WriteAll(STDOUT_FILENO, vimbra::kClipKeeperReady);

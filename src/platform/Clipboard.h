@@ -19,6 +19,9 @@ public:
     virtual void setImage(const QImage& image) = 0;
     virtual bool hasImage() const = 0;
     virtual QImage image() const = 0;
+    // Whether `text` set here can stay pastable after the program has ended: false when it is
+    // larger than what is kept then, so that the user can be told when copying it.
+    virtual bool canKeepAfterExit(const QString& /*text*/) const { return true; }
 Q_SIGNALS:
     void changed();
 };

@@ -49,14 +49,15 @@ protected:
 
 } // namespace
 
-// The program gets the input, reports, and runs on in a session of its own with nothing of ours
-// but the reporting channel: no inherited descriptor, standard error on /dev/null.
+// The program gets its arguments and the input, reports, and runs on in a session of its own with
+// nothing of ours but the reporting channel: no inherited descriptor, standard error on /dev/null.
 TEST_F(DetachedKeeper, ProgramGetsInputAndRunsDetached) {
     // A descriptor of ours that is not close-on-exec.
     const int leaked = dup2(STDERR_FILENO, 50);
     ASSERT_EQ(leaked, 50);
     const std::string program =
-        script("keeper", QStringLiteral("cat >\"$D/input\"\n"
+        script("keeper", QStringLiteral("printf '[%s]' \"$@\" >\"$D/arguments\"\n"
+                                        "cat >\"$D/input\"\n"
                                         "printf 'owned\\n'\n"
                                         "set -- $(cat /proc/$$/stat)\n"
                                         "echo \"$$ $6\" >\"$D/session\"\n"
@@ -66,12 +67,13 @@ TEST_F(DetachedKeeper, ProgramGetsInputAndRunsDetached) {
                                         "mv \"$D/fds.tmp\" \"$D/fds\"\n"));
     std::string error;
     const std::string input = "https://vimbra.localhost/i/\xCE\xA9.png";
-    EXPECT_TRUE(
-        vimbra::StartDetachedAndWaitReady(program, input, vimbra::kClipKeeperReady, 10s, error))
+    EXPECT_TRUE(vimbra::StartDetachedAndWaitReady(program, {"--display", ":7 x"}, input,
+                                                  vimbra::kClipKeeperReady, 10s, error))
         << error;
     close(leaked);
     ASSERT_TRUE(waitForFile("fds"));
     EXPECT_EQ(read("input").toStdString(), input);
+    EXPECT_EQ(read("arguments"), "[--display][:7 x]");
     const QList<QByteArray> session = read("session").trimmed().split(' ');
     ASSERT_EQ(session.size(), 2);
     EXPECT_EQ(session[0], session[1]) << "not the leader of a session of its own";
@@ -95,7 +97,7 @@ TEST_F(DetachedKeeper, FailuresAreReportedAndTheProgramIsGone) {
         SCOPED_TRACE(c.name);
         std::string error;
         EXPECT_FALSE(vimbra::StartDetachedAndWaitReady(script(c.name, QString::fromLatin1(c.body)),
-                                                       "x", vimbra::kClipKeeperReady, c.timeout,
+                                                       {}, "x", vimbra::kClipKeeperReady, c.timeout,
                                                        error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         const pid_t pid = read((std::string(c.name) + ".pid").c_str()).trimmed().toInt();
@@ -107,21 +109,22 @@ TEST_F(DetachedKeeper, FailuresAreReportedAndTheProgramIsGone) {
     std::string error;
     EXPECT_FALSE(
         vimbra::StartDetachedAndWaitReady(dir_.filePath(QStringLiteral("missing")).toStdString(),
-                                          "x", vimbra::kClipKeeperReady, 300ms, error));
+                                          {}, "x", vimbra::kClipKeeperReady, 300ms, error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
-// The keeper refuses empty or oversized text before it looks for a display.
-TEST(ClipKeeper, RefusesEmptyAndOversizedText) {
+// The keeper refuses empty or oversized text, and arguments it does not know, before it looks for
+// a display.
+TEST(ClipKeeper, RefusesEmptyOrOversizedTextAndUnknownArguments) {
     const QString keeper =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vimbra-clipkeep"));
     ASSERT_TRUE(QFile::exists(keeper));
-    const auto run = [&](const QByteArray& input) {
+    const auto run = [&](const QByteArray& input, const QStringList& arguments = {}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         p.setProcessEnvironment(env);
-        p.start(keeper, {});
+        p.start(keeper, arguments);
         EXPECT_TRUE(p.waitForStarted());
         p.write(input);
         p.closeWriteChannel();
@@ -132,4 +135,8 @@ TEST(ClipKeeper, RefusesEmptyAndOversizedText) {
     EXPECT_EQ(run(QByteArray()), 2);
     EXPECT_EQ(run(QByteArray(max + 1, 'a')), 2);
     EXPECT_EQ(run(QByteArray(max, 'a')), 1); // accepted; no display to keep it on
+    const QString display = QStringLiteral("--display");
+    EXPECT_EQ(run("a", {display}), 2);
+    EXPECT_EQ(run("a", {display, QString()}), 2);
+    EXPECT_EQ(run("a", {QStringLiteral("-x"), QStringLiteral(":0")}), 2);
 }

@@ -43,6 +43,35 @@ E2E_PIDS+=($(keepers))
 clipboard_is "$wide" || fail "clipboard holds '$(paste_clipboard)', not '$wide'"
 paste_clipboard -t TARGETS | grep -qx STRING && fail "STRING offered for text beyond Latin-1"
 
+# Text larger than one property change carries (about 300 KB, of UTF-8 over several lines) is
+# served in chunks: pasted back byte for byte, also by several requestors at once and while
+# others stall or vanish midway.
+big="$E2E_HOME/big.txt"
+for i in $(seq 7000); do printf 'https://vimbra.localhost/i/%05d-Ωμέγα.png\r\n' "$i"; done >"$big"
+[ "$(stat -c %s "$big")" -gt 300000 ] || fail "the large text is too small"
+"$bin/clipboard_probe" --file "$big" || fail "probe failed"
+E2E_PIDS+=($(keepers))
+paste_clipboard >"$E2E_HOME/pasted.txt" || fail "the large text is not on the clipboard"
+cmp -s "$big" "$E2E_HOME/pasted.txt" ||
+    fail "large text pasted as $(stat -c %s "$E2E_HOME/pasted.txt") bytes that differ"
+: >"$E2E_HOME/stall.log"
+"$bin/incr_requestor" stall >>"$E2E_HOME/stall.log" 2>&1 &
+stalled=$!
+E2E_PIDS+=($stalled)
+wait_until grep -qx incr "$E2E_HOME/stall.log" || fail "the large text was not sent in chunks"
+"$bin/incr_requestor" vanish >"$E2E_HOME/vanish.log" 2>&1 || fail "vanishing requestor failed"
+grep -qx gone "$E2E_HOME/vanish.log" || fail "vanishing requestor: $(cat "$E2E_HOME/vanish.log")"
+pasters=()
+for n in 1 2 3; do
+    paste_clipboard >"$E2E_HOME/pasted$n.txt" &
+    pasters+=($!)
+done
+for n in 1 2 3; do
+    wait "${pasters[$((n - 1))]}" || fail "paste $n of the large text failed"
+    cmp -s "$big" "$E2E_HOME/pasted$n.txt" || fail "paste $n of the large text differs"
+done
+kill "$stalled"
+
 # A program that ends after another one took the clipboard leaves it alone; so does one whose
 # last copy was a picture. Neither starts a keeper.
 take_clipboard 'other text'
@@ -63,6 +92,23 @@ no_keeper || fail "a keeper started for text that a picture replaced"
 # Not on X11: nothing is kept.
 QT_QPA_PLATFORM=offscreen "$bin/clipboard_probe" 'offscreen' || fail "offscreen probe failed"
 no_keeper || fail "a keeper started on the offscreen platform"
+
+# The program runs on another display than the one DISPLAY names (-display): the text is kept on
+# the program's display.
+fifo="$E2E_HOME/other-displayfd"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+read -r -t 20 other <"$fifo" || fail "the second Xvfb did not start"
+elsewhere='https://vimbra.localhost/i/elsewhere.png'
+"$bin/clipboard_probe" -display ":$other" "$elsewhere" || fail "probe on display :$other failed"
+E2E_PIDS+=($(keepers))
+[ "$(DISPLAY=":$other" paste_clipboard)" = "$elsewhere" ] ||
+    fail "display :$other's clipboard holds '$(DISPLAY=":$other" paste_clipboard)'"
+clipboard_is "$elsewhere" && fail "the text was kept on $DISPLAY, not on the program's display"
+printf 'taken' | DISPLAY=":$other" xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+wait_until no_keeper || fail "the keeper on display :$other still runs after losing the clipboard"
 
 # A clipboard manager runs: the text is handed over when the program ends, and no keeper starts.
 "$bin/fake_clipboard_manager" >"$E2E_HOME/manager.log" 2>&1 &

@@ -201,6 +201,44 @@ TEST_F(UploadLogPanel, CopyCommands) {
     EXPECT_EQ(fakes.clipboard->textValue, q("https://h/b"));
 }
 
+namespace {
+
+// A clipboard that keeps at most `limit` characters after the program ends.
+class SmallKeepingClipboard final : public Clipboard {
+public:
+    explicit SmallKeepingClipboard(qsizetype limit) : limit_(limit) {}
+    void setText(const QString& text) override { text_ = text; }
+    QString text() const override { return text_; }
+    void setImage(const QImage&) override {}
+    bool hasImage() const override { return false; }
+    QImage image() const override { return {}; }
+    bool canKeepAfterExit(const QString& text) const override { return text.size() <= limit_; }
+
+private:
+    qsizetype limit_;
+    QString text_;
+};
+
+} // namespace
+
+// Text copied that will not outlive the program is still copied, and the status line says so.
+TEST_F(UploadLogPanel, CopiedTextTooLargeToKeepIsReported) {
+    auto* clipboard = new SmallKeepingClipboard(12); // one address fits, all three do not
+    fakes.platform.clipboard.reset(clipboard);
+    start();
+    addThree();
+    QSignalSpy status(log.get(), &UploadLogController::statusText);
+    select(1);
+    log->CopyURLtoclipboard1Click();
+    EXPECT_EQ(clipboard->text(), q("https://h/b"));
+    EXPECT_EQ(status.size(), 0);
+    log->CopyallURLstoclipboard1Click();
+    EXPECT_EQ(clipboard->text(), q("http://h/a\r\nhttps://h/b\r\nftp://h/c\r\n"));
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0][0].toString(),
+              q("The copied text is too large to keep after the program ends"));
+}
+
 TEST_F(UploadLogPanel, OpensOnlyWebAddressesAndSaysWhy) {
     start();
     addThree();

@@ -26,6 +26,8 @@ QString notOpenedText(const QString& address) {
     return QStringLiteral("Not opened: \"%1\" is not an http or https address").arg(address);
 }
 
+const char* const kNotKeptText = "The copied text is too large to keep after the program ends";
+
 } // namespace
 
 UploadLogController::UploadLogController(QTreeWidget* listView1, Platform& platform,
@@ -163,7 +165,7 @@ void UploadLogController::OpenURLinbrowser1Click() {
 
 void UploadLogController::CopyURLtoclipboard1Click() {
     if (const QTreeWidgetItem* row = selectedRow())
-        clipboard_.setText(row->text(kUrlColumn));
+        copyText(row->text(kUrlColumn));
 }
 
 void UploadLogController::EditComment1Click() {
@@ -196,7 +198,14 @@ void UploadLogController::CopyallURLstoclipboard1Click() {
     QString text;
     for (const QStringList& row : Table().rows)
         text += row.value(kUrlColumn) + QStringLiteral("\r\n");
+    copyText(text);
+}
+
+void UploadLogController::copyText(const QString& text) {
     clipboard_.setText(text);
+    // Said now: when the program ends there is no window left to say it in.
+    if (!clipboard_.canKeepAfterExit(text))
+        Q_EMIT statusText(QString::fromLatin1(kNotKeptText));
 }
 
 void UploadLogController::OpenallURLsinbrowser1Click() {

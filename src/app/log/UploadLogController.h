@@ -79,6 +79,8 @@ protected:
 
 private:
     QTreeWidgetItem* selectedRow() const;
+    // Puts text on the clipboard; says so on the status line when it cannot outlive the program.
+    void copyText(const QString& text);
     void showFileError(const QString& path, const QString& reason);
     QAction* addMenuItem(const QString& objectName, const QString& text,
                          void (UploadLogController::*slot)());

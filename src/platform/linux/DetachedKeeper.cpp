@@ -69,7 +69,8 @@ std::string ErrorText(int code) {
 
 } // namespace
 
-bool StartDetachedAndWaitReady(const std::string& program, std::string_view input,
+bool StartDetachedAndWaitReady(const std::string& program,
+                               const std::vector<std::string>& arguments, std::string_view input,
                                std::string_view ready, std::chrono::milliseconds timeout,
                                std::string& error) {
     int pair[2];
@@ -99,7 +100,10 @@ bool StartDetachedAndWaitReady(const std::string& program, std::string_view inpu
     posix_spawnattr_setflags(attr.get(),
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = -1;
     const int rc =
         posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), environ);

@@ -4,6 +4,7 @@
 #include "platform/linux/DetachedKeeper.h"
 #include "platform/linux/HelperProgram.h"
 #include "platform/linux/X11Clipboard.h"
+#include "platform/linux/X11Display.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -14,8 +15,27 @@
 #include <QtDebug>
 
 #include <chrono>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h> // last: its macros clash with names in the headers above
 
 namespace vimbra {
+
+namespace {
+
+bool KeeperTakes(qsizetype utf8Bytes) {
+    return static_cast<std::size_t>(utf8Bytes) <= kClipKeeperMaxBytes;
+}
+
+// The name of the X display the program runs on, which need not be the one DISPLAY names.
+std::string ProgramDisplayName() {
+    ::Display* display = x11::QtDisplay();
+    return display != nullptr && DisplayString(display) != nullptr ? DisplayString(display)
+                                                                   : std::string();
+}
+
+} // namespace
 
 QtClipboard::QtClipboard(QObject* parent) : Clipboard(parent) {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &Clipboard::changed);
@@ -48,6 +68,10 @@ QImage QtClipboard::image() const {
     return QGuiApplication::clipboard()->image();
 }
 
+bool QtClipboard::canKeepAfterExit(const QString& text) const {
+    return KeeperTakes(text.toUtf8().size());
+}
+
 // On X11 the clipboard's content lives in the program that set it. Only text set here, still
 // ours and unchanged, is kept; a clipboard manager gets it from Qt when the application object
 // goes (after this), so a keeper starts only when no manager runs.
@@ -60,8 +84,16 @@ void QtClipboard::keepTextAfterExit() {
     if (X11ClipboardManagerRuns())
         return;
     const QByteArray utf8 = ownText_.toUtf8();
-    if (static_cast<std::size_t>(utf8.size()) > kClipKeeperMaxBytes)
+    if (!KeeperTakes(utf8.size())) {
+        qWarning("The clipboard is not kept after exit: its text is %lld bytes, more than %zu",
+                 static_cast<long long>(utf8.size()), kClipKeeperMaxBytes);
         return;
+    }
+    const std::string display = ProgramDisplayName();
+    if (display.empty()) {
+        qWarning("The clipboard is not kept after exit: the name of the X display is unknown");
+        return;
+    }
     const QString program =
         HelperProgramPath(QCoreApplication::applicationDirPath(),
                           QString::fromLatin1(kClipKeeperProgram.data(),
@@ -69,6 +101,7 @@ void QtClipboard::keepTextAfterExit() {
     std::string error;
     if (!StartDetachedAndWaitReady(
             QFile::encodeName(program).toStdString(),
+            {std::string(kClipKeeperDisplayOption), display},
             std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
             kClipKeeperReady, std::chrono::seconds(3), error))
         qWarning("The clipboard is not kept after exit: %s", error.c_str());

@@ -1,0 +1,16 @@
+#include "platform/linux/ClipboardKeeperProtocol.h"
+#include "platform/linux/QtClipboard.h"
+
+#include <gtest/gtest.h>
+
+// What can be kept after exit is counted in UTF-8 bytes, as the keeper takes it, not in
+// characters.
+TEST(QtClipboard, KeepsTextUpToTheKeepersLimitInUtf8Bytes) {
+    const vimbra::QtClipboard clipboard;
+    const auto max = static_cast<qsizetype>(vimbra::kClipKeeperMaxBytes);
+    const QChar eAcute(0x00E9); // two bytes in UTF-8
+    EXPECT_TRUE(clipboard.canKeepAfterExit(QString(max, QLatin1Char('a'))));
+    EXPECT_FALSE(clipboard.canKeepAfterExit(QString(max + 1, QLatin1Char('a'))));
+    EXPECT_TRUE(clipboard.canKeepAfterExit(QString(max / 2, eAcute)));
+    EXPECT_FALSE(clipboard.canKeepAfterExit(QString(max / 2 + 1, eAcute)));
+}
