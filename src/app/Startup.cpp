@@ -7,6 +7,7 @@
 #include "app/handoff/HandOffPane.h"
 #include "app/handoff/HandOffRules.h"
 #include "app/upload/MainFormUpload.h"
+#include "app/upload/UploadCycle.h"
 #include "capture/naming/CaptureDateFormat.h"
 #include "controls/AboutForm.h"
 #include "platform/ContextMenus.h"
@@ -28,6 +29,8 @@ ProgramWindows::ProgramWindows(ProgramWindows&&) noexcept = default;
 ProgramWindows& ProgramWindows::operator=(ProgramWindows&&) noexcept = default;
 ProgramWindows::~ProgramWindows() {
     // The companions go before the main window that their hooks point into.
+    if (mainForm)
+        mainForm->Ending = nullptr;
     handOff.reset();
     settings.reset();
     about.reset();
@@ -89,11 +92,29 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     settings->setAttribute(Qt::WA_QuitOnClose, false);
     // Only the full instance takes messages from other processes; an extra one started by hand
     // stays as it is.
+    HandOffPane* handOff = nullptr;
     if (!extraInstance && platform.handOff) {
         w.handOff = std::make_unique<HandOffPane>(*platform.handOff, main.upload().handOffTarget());
-        if (QString error; !w.handOff->Listen(error))
+        handOff = w.handOff.get();
+        if (QString error; !handOff->Listen(error))
             qWarning("vimbra-uploader: no hand-off from other programs: %s", qPrintable(error));
+        // Files handed over before the first tick are queued after the command line's.
+        QObject::connect(&main, &TVimbraMainForm::firstTickDone, handOff, &HandOffPane::Release);
     }
+    // "Close app after upload" never ends the program before the first tick has queued the
+    // command line, nor while a file handed over is still to be queued.
+    main.upload().cycle().setEndAllowed([&main, handOff] {
+        return main.firstTickRuns() > 0 && (handOff == nullptr || handOff->idle());
+    });
+    // As the program starts to end it stops taking files from other programs and lets the
+    // single-instance lock go, so that a later sender starts a new program instead of handing
+    // files to one that will not upload them.
+    SingleInstance* instance = platform.singleInstance.get();
+    main.Ending = [handOff, instance] {
+        if (handOff != nullptr)
+            handOff->Close();
+        instance->release();
+    };
     main.show();
     return w;
 }

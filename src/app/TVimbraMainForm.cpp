@@ -176,8 +176,19 @@ void TVimbraMainForm::ButtonOpenFolderClick() {
     platform_.shell->openPath(state_.CapturesFolder);
 }
 
-void TVimbraMainForm::Exit1Click() {
+void TVimbraMainForm::beginEnding() {
+    if (ending_)
+        return;
+    ending_ = true;
+    if (Ending)
+        Ending();
+    // Also when the window is closed: the running upload is aborted and what waits is dropped,
+    // temporary pictures with it.
     upload_->EndUploads();
+}
+
+void TVimbraMainForm::Exit1Click() {
+    beginEnding();
     close();
     // Closing ends the event loop only for a visible window: the loop is left here, also when
     // the window is hidden in the tray and from inside a running request's wait. Outside any
@@ -253,6 +264,7 @@ void TVimbraMainForm::showEvent(QShowEvent* event) {
 }
 
 void TVimbraMainForm::closeEvent(QCloseEvent* event) {
+    beginEnding();
     saveStoredValues();
     QWidget::closeEvent(event);
     event->accept();

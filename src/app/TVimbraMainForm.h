@@ -49,6 +49,9 @@ public:
     void CheckVersion();
     // Work of the first tick that other parts of the program provide.
     std::function<bool()> HandOffCommandLine; // queues the command-line files; true if any
+    // Runs once as the program starts to end, before anything else of the ending: other
+    // programs stop handing work to this one.
+    std::function<void()> Ending;
     // Windows of their own that the side buttons open.
     std::function<void()> ButtonSettingsClick;
     std::function<void()> ButtonAboutClick;
@@ -89,6 +92,7 @@ private:
     void FormMouseMove(Qt::MouseButtons buttons);
     void applyClientSize(QSize size);
     void MNImgButton1Click();
+    void beginEnding();
 
     Platform& platform_;
     HostAddresses hosts_;
@@ -104,6 +108,7 @@ private:
     bool shownOnce_ = false; // shown at least once; the stored values were restored then
     bool saved_ = false;
     int firstTickRuns_ = 0;
+    bool ending_ = false; // Ending has run
 };
 
 } // namespace vimbra

@@ -29,6 +29,8 @@ public:
     virtual ~HandOffServer() = default;
     // Starts listening; false (and the reason in `error`) when it cannot.
     virtual bool listen(QString& error) = 0;
+    // Stops listening and cuts off connected peers unanswered (the program is ending).
+    virtual void close() = 0;
     void setHandler(Handler handler) { handler_ = std::move(handler); }
 
 protected:
@@ -40,14 +42,28 @@ private:
     Handler handler_;
 };
 
+// What became of one message sent.
+struct HandOffReply {
+    enum class Status {
+        Answered,   // `value` is the receiver's reply
+        Unanswered, // the receiver closed the connection first: it did not take the message
+        Failed,     // no answer in time, or the connection failed: whether it was taken is unknown
+    };
+    Status status = Status::Failed;
+    quint32 value = 0;
+    QString error; // why, when not answered
+};
+
 // The sending end (a command-line sender). Blocks its caller; needs no event loop.
 class HandOffClient {
 public:
     virtual ~HandOffClient() = default;
-    // Connects to the running full instance; false when none listens.
+    // Connects to the running full instance; false when none listens (for this user).
     virtual bool connectToServer() = 0;
-    // Sends one message and waits for its reply; nullopt (and the reason in `error`) on failure.
-    virtual std::optional<quint32> send(const HandOffRequest& request, QString& error) = 0;
+    // Sends one message on the connection and waits for its reply.
+    virtual HandOffReply send(const HandOffRequest& request) = 0;
+    // Ends the connection; connectToServer() makes a new one.
+    virtual void disconnect() = 0;
 };
 
 } // namespace vimbra

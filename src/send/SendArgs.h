@@ -12,6 +12,8 @@ struct SendArgs {
     QString keyword;         // "vimbra", "korvel" or empty
     QStringList programArgs; // what a freshly started program gets: the files and the keyword
     QString error;           // Usage: what is wrong
+    // Arguments whose bytes no text can carry (not valid in the system's encoding), as decoded.
+    QStringList undecodable;
 };
 
 // Parses the arguments after the program name. A last argument "vimbra" or "korvel" (exact

@@ -4,23 +4,69 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QThread>
+
+#include <optional>
 
 namespace vimbra::send {
 
 namespace {
-bool Connect(SendSystem& system) {
-    if (system.client.connectToServer())
-        return true;
-    // A program that holds the lock but does not listen yet is still starting up.
-    const QDeadlineTimer deadline(system.startupWaitMs);
-    while (!deadline.hasExpired() && system.instanceAlive && system.instanceAlive()) {
-        QThread::msleep(100);
-        if (system.client.connectToServer())
-            return true;
+
+enum class Outcome {
+    Done,         // handed over (or the window shown)
+    NotListening, // no program listens
+    Unanswered,   // the program closed the connection without taking the message: it is ending
+    Failed,       // reported on err
+};
+
+// One try at the listening program: the hand-off text (if any), then the show request.
+Outcome Deliver(HandOffClient& client, const std::optional<HandOffRequest>& text,
+                QTextStream& err) {
+    if (!client.connectToServer())
+        return Outcome::NotListening;
+    if (text) {
+        const HandOffReply reply = client.send(*text);
+        if (reply.status == HandOffReply::Status::Unanswered) {
+            client.disconnect();
+            return Outcome::Unanswered;
+        }
+        if (reply.status == HandOffReply::Status::Failed) {
+            err << QStringLiteral("vimbra-send: %1").arg(reply.error) << Qt::endl;
+            return Outcome::Failed;
+        }
+        if (reply.value != 1) {
+            err << QStringLiteral("vimbra-send: the running program refused the files (answer %1)")
+                       .arg(reply.value)
+                << Qt::endl;
+            return Outcome::Failed;
+        }
     }
-    return false;
+    const HandOffReply shown = client.send(HandOffRequest{HandOffKindShow, HandOffId, {}});
+    client.disconnect();
+    switch (shown.status) {
+    case HandOffReply::Status::Answered:
+        return Outcome::Done;
+    case HandOffReply::Status::Unanswered:
+        // The files are taken; only the window was not brought up, by a program that is ending.
+        return text ? Outcome::Done : Outcome::Unanswered;
+    case HandOffReply::Status::Failed:
+        break;
+    }
+    err << QStringLiteral("vimbra-send: %1").arg(shown.error) << Qt::endl;
+    return Outcome::Failed;
 }
+
+// Looks again and again until `done` or the deadline.
+bool WaitUntil(SendSystem& system, const QDeadlineTimer& deadline,
+               const std::function<bool()>& done) {
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        system.pause();
+    }
+}
+
 } // namespace
 
 int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
@@ -28,7 +74,13 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
     bool skipped = false;
     for (const QString& f : args.files) {
         const QFileInfo info(f);
-        if (!info.isFile()) {
+        if (args.undecodable.contains(f)) {
+            err << QStringLiteral("vimbra-send: the file name is not valid text in this system's "
+                                  "encoding and cannot be handed over: %1 (skipped)")
+                       .arg(f)
+                << Qt::endl;
+            skipped = true;
+        } else if (!info.isFile()) {
             err << QStringLiteral("vimbra-send: no such file: %1 (skipped)").arg(f) << Qt::endl;
             skipped = true;
         } else if (info.absoluteFilePath().contains(QLatin1Char('"'))) {
@@ -42,38 +94,95 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
             paths << info.absoluteFilePath();
         }
     }
+    const int done = skipped ? 1 : 0;
+    // A keyword alone is sent too: it chooses the host.
+    std::optional<HandOffRequest> text;
+    if (!paths.isEmpty() || !args.keyword.isEmpty())
+        text = HandOffRequest{HandOffKindText, HandOffId, BuildHandOffText(paths, args.keyword)};
+    QStringList startArgs = paths;
+    if (!args.keyword.isEmpty())
+        startArgs << args.keyword;
 
-    if (!Connect(system)) {
+    // A program that is ending closes unanswered; the next round waits it out and starts anew.
+    for (int round = 0; round < 3; ++round) {
+        Outcome o = Deliver(system.client, text, err);
+        if (o == Outcome::Done)
+            return done;
+        if (o == Outcome::Failed)
+            return 1;
+
         QString error;
-        if (!system.startProgram(args.programArgs, error)) {
+        const std::shared_ptr<void> startLock = system.holdStartLock(error);
+        if (!startLock) {
+            err << QStringLiteral("vimbra-send: %1").arg(error) << Qt::endl;
+            return 1;
+        }
+        // Another sender may have started the program while this one waited for the lock.
+        o = Deliver(system.client, text, err);
+        if (o == Outcome::Done)
+            return done;
+        if (o == Outcome::Failed)
+            return 1;
+        if (o == Outcome::Unanswered)
+            continue;
+
+        // A program that holds the single-instance lock but does not listen is starting (it will
+        // listen) or ending (it has stopped listening and lets the lock go).
+        const QDeadlineTimer deadline(system.startupWaitMs);
+        bool listening = false;
+        if (!WaitUntil(system, deadline, [&] {
+                listening = system.client.connectToServer();
+                return listening || !system.instanceAlive();
+            })) {
+            err << QStringLiteral("vimbra-send: the running program does not take files (it has "
+                                  "not listened for %1 seconds)")
+                       .arg(system.startupWaitMs / 1000)
+                << Qt::endl;
+            return 1;
+        }
+        if (listening) {
+            o = Deliver(system.client, text, err);
+            if (o == Outcome::Done)
+                return done;
+            if (o == Outcome::Failed)
+                return 1;
+            continue;
+        }
+
+        // None runs: start it with the files; it takes them from its command line before any
+        // handed over later. The lock is kept until it listens, so that the next sender hands
+        // its files to this program instead of starting another.
+        const qint64 pid = system.startProgram(startArgs, error);
+        if (pid < 0) {
             err << QStringLiteral("vimbra-send: cannot start the program: %1").arg(error)
                 << Qt::endl;
             return 1;
         }
-        return skipped ? 1 : 0;
-    }
-
-    QString error;
-    if (!paths.isEmpty()) {
-        const HandOffRequest text{HandOffKindText, HandOffId,
-                                  BuildHandOffText(paths, args.keyword)};
-        const std::optional<quint32> reply = system.client.send(text, error);
-        if (!reply) {
-            err << QStringLiteral("vimbra-send: %1").arg(error) << Qt::endl;
-            return 1;
-        }
-        if (*reply != 1) {
-            err << QStringLiteral("vimbra-send: the running program refused the files (answer %1)")
-                       .arg(*reply)
+        const QDeadlineTimer started(system.startupWaitMs);
+        bool ended = false;
+        if (!WaitUntil(system, started, [&] {
+                if (system.client.connectToServer())
+                    return true;
+                ended = !system.processRuns(pid);
+                return ended;
+            })) {
+            err << QStringLiteral("vimbra-send: the program was started but has not taken the "
+                                  "files within %1 seconds")
+                       .arg(system.startupWaitMs / 1000)
                 << Qt::endl;
             return 1;
         }
+        system.client.disconnect();
+        if (ended) {
+            err << QStringLiteral("vimbra-send: the program ended before it took the files")
+                << Qt::endl;
+            return 1;
+        }
+        return done;
     }
-    if (!system.client.send(HandOffRequest{HandOffKindShow, HandOffId, {}}, error)) {
-        err << QStringLiteral("vimbra-send: %1").arg(error) << Qt::endl;
-        return 1;
-    }
-    return skipped ? 1 : 0;
+    err << QStringLiteral("vimbra-send: the running program kept closing the connection")
+        << Qt::endl;
+    return 1;
 }
 
 } // namespace vimbra::send

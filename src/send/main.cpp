@@ -1,17 +1,19 @@
 // vimbra-send: hands pictures to the running Vimbra Uploader, or starts it with them.
+#include "platform/linux/DetachedStart.h"
 #include "platform/linux/LocalHandOffClient.h"
 #include "platform/linux/LocalHandOffServer.h"
 #include "platform/linux/LockFileInstance.h"
+#include "platform/linux/StartLock.h"
 #include "send/SendArgs.h"
 #include "send/SendCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
-#include <QProcess>
 #include <QTextStream>
+#include <QThread>
 
-#include <csignal>
 #include <sys/types.h>
 
 namespace {
@@ -23,7 +25,20 @@ bool InstanceAlive() {
     QString host, app;
     if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+    return vimbra::ProcessRuns(static_cast<pid_t>(pid));
+}
+
+// The arguments whose bytes do not survive decoding into text (a file name in another
+// encoding): no path the program could open is made of them.
+QStringList UndecodableArguments(int argc, char** argv) {
+    QStringList out;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        const QString text = QFile::decodeName(bytes);
+        if (QFile::encodeName(text) != bytes)
+            out << text;
+    }
+    return out;
 }
 
 } // namespace
@@ -33,7 +48,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     using vimbra::send::SendArgs;
-    const SendArgs args = vimbra::send::ParseSendArgs(app.arguments().mid(1));
+    SendArgs args = vimbra::send::ParseSendArgs(app.arguments().mid(1));
     switch (args.mode) {
     case SendArgs::Mode::Help:
         out << vimbra::send::SendUsageText();
@@ -48,20 +63,22 @@ int main(int argc, char** argv) {
     case SendArgs::Mode::Send:
         break;
     }
+    args.undecodable = UndecodableArguments(argc, argv);
 
     vimbra::LocalHandOffClient client(vimbra::LocalHandOffServer::defaultSocketPath(), 10000);
     vimbra::send::SendSystem system{
-        client, InstanceAlive, [](const QStringList& programArgs, QString& error) {
+        client,
+        InstanceAlive,
+        [](QString& error) -> std::shared_ptr<void> {
+            return vimbra::StartLock::Acquire(vimbra::StartLock::defaultPath(), 120000, error);
+        },
+        [](const QStringList& programArgs, QString& error) -> qint64 {
             // The program installed beside this one.
             const QString program = QDir(QCoreApplication::applicationDirPath())
                                         .filePath(QStringLiteral("vimbra-uploader"));
-            QProcess process;
-            process.setProgram(program);
-            process.setArguments(programArgs);
-            if (process.startDetached())
-                return true;
-            error = QStringLiteral("%1: %2").arg(program, process.errorString());
-            return false;
-        }};
+            return vimbra::StartDetachedProgram(program, programArgs, error);
+        },
+        [](qint64 pid) { return vimbra::ProcessRuns(static_cast<pid_t>(pid)); },
+        [] { QThread::msleep(20); }};
     return vimbra::send::RunSend(args, system, err);
 }

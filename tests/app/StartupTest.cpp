@@ -2,6 +2,8 @@
 #include "app/AboutWindow.h"
 #include "app/TVimbraMainForm.h"
 #include "app/capture/MainFormCapture.h"
+#include "app/upload/MainFormUpload.h"
+#include "app/upload/UploadCycle.h"
 #include "controls/AboutForm.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/SettingsWindow.h"
@@ -13,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -114,18 +118,23 @@ TEST_F(StartupFixture, TheFullInstanceListensAndAnswers) {
     EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffId,
                                    QLatin1Char('"') + picture + QStringLiteral("\" korvel")}),
               1u);
+    // Taken at once, queued after the first tick.
     const QTreeWidget* pending = w.mainForm->controls().FilesList;
+    EXPECT_EQ(pending->topLevelItemCount(), 0);
+    QSignalSpy firstTick(w.mainForm.get(), &TVimbraMainForm::firstTickDone);
+    ASSERT_TRUE(firstTick.wait(5000));
     ASSERT_EQ(pending->topLevelItemCount(), 1);
     EXPECT_EQ(pending->topLevelItem(0)->text(0), picture);
     EXPECT_EQ(w.mainForm->controls().ComboBox1->currentIndex(), 1);
     EXPECT_TRUE(w.mainForm->ContinueUploadsTimer.isActive());
+    w.mainForm->ContinueUploadsTimer.stop();
 
     w.mainForm->showMinimized();
     const int before = fp.windows->bringToFrontCalls;
     fp.handOff->receive({HandOffKindShow, 71420, {}});
     EXPECT_EQ(fp.windows->bringToFrontCalls, before);
     fp.handOff->receive({HandOffKindShow, HandOffId, {}});
-    EXPECT_EQ(fp.windows->bringToFrontCalls, before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fp.windows->bringToFrontCalls == before + 1; }));
     EXPECT_TRUE(w.mainForm->isVisible());
 }
 
@@ -177,4 +186,40 @@ TEST_F(StartupFixture, AboutWindowIsMadeWhenFirstAskedForAndKept) {
     TAboutForm& about = w.about->form();
     EXPECT_FALSE(about.testAttribute(Qt::WA_QuitOnClose)); // closing it never ends the program
     EXPECT_EQ(about.toolTipDuration(), 10000);
+}
+
+// Files handed over while the program starts come after its command line's; "Close app after
+// upload" waits for the first tick, and as the program ends it stops listening and lets the
+// single-instance lock go before anything else.
+TEST_F(StartupFixture, HandOffsWaitForTheCommandLineAndEndingLetsGoOfTheChannelFirst) {
+    const QString first = home.filePath(QStringLiteral("first.png"));
+    const QString second = home.filePath(QStringLiteral("second.png"));
+    for (const QString& p : {first, second})
+        QFile(p).open(QIODevice::WriteOnly);
+    ProgramWindows w = StartProgram(fp.platform, {first});
+    w.settings->button(QStringLiteral("OptCloseApp"))->setChecked(true);
+    UploadCycle& cycle = w.mainForm->upload().cycle();
+    EXPECT_EQ(fp.handOff->receive(
+                  {HandOffKindText, HandOffId, QLatin1Char('"') + second + QLatin1Char('"')}),
+              1u);
+    // A queue tick before the first tick finds the list empty but does not end the program.
+    cycle.ContinueUploadsTimerTimer();
+    EXPECT_TRUE(w.mainForm->isVisible());
+    EXPECT_FALSE(fp.handOff->closed);
+
+    QSignalSpy firstTick(w.mainForm.get(), &TVimbraMainForm::firstTickDone);
+    ASSERT_TRUE(firstTick.wait(5000));
+    w.mainForm->ContinueUploadsTimer.stop();
+    const QTreeWidget* pending = w.mainForm->controls().FilesList;
+    ASSERT_EQ(pending->topLevelItemCount(), 2);
+    EXPECT_EQ(pending->topLevelItem(0)->text(0), first);
+    EXPECT_EQ(pending->topLevelItem(1)->text(0), second);
+
+    // The list emptied by hand, the tick ends the program: the channel and the lock go first.
+    w.mainForm->controls().Clearlist1->trigger();
+    EXPECT_FALSE(fp.singleInstance->released);
+    cycle.ContinueUploadsTimerTimer();
+    EXPECT_TRUE(fp.handOff->closed);
+    EXPECT_TRUE(fp.singleInstance->released);
+    EXPECT_FALSE(w.mainForm->isVisible());
 }

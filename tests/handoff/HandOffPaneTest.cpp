@@ -22,10 +22,12 @@ TEST(HandOffPane, TextAndShowRequestsReachTheTarget) {
     ASSERT_TRUE(pane.Listen(error));
     EXPECT_TRUE(server.listening);
 
+    pane.Release();
     const QString text =
         QStringLiteral("\"%1\" \"%2\" korvel").arg(a, dir.filePath(QStringLiteral("gone.jpg")));
     EXPECT_EQ(server.receive({HandOffKindText, HandOffId, text}), 1u);
     EXPECT_EQ(server.receive({HandOffKindShow, HandOffId, {}}), 0u);
+    pane.Drain();
     EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("host 1"),
                                           QStringLiteral("arm"), QStringLiteral("show")}));
 }
@@ -44,8 +46,70 @@ TEST(HandOffPane, AFolderIsNoFile) {
     fake::FakeHandOffServer server;
     RecordingTarget target;
     HandOffPane pane(server, target);
+    pane.Release();
     EXPECT_EQ(server.receive(
                   {HandOffKindText, HandOffId, QLatin1Char('"') + dir.path() + QLatin1Char('"')}),
               1u);
+    pane.Drain();
     EXPECT_EQ(target.events, QStringList{QStringLiteral("arm")});
+}
+
+// The answer comes before the files are looked at: queueing may show a message box, and the
+// sender must not wait behind it. Until the first tick (Release) messages are only kept, so the
+// command line's files come first; the pane is idle only once all it took is queued.
+TEST(HandOffPane, AnswersAtOnceAndQueuesAfterTheFirstTickInOrder) {
+    fake::FakeHandOffServer server;
+    RecordingTarget target;
+    HandOffPane pane(server, target, [](const QString&) { return true; });
+    EXPECT_TRUE(pane.idle());
+    EXPECT_EQ(server.receive({HandOffKindText, HandOffId, QStringLiteral("\"/a.jpg\"")}), 1u);
+    EXPECT_EQ(server.receive({HandOffKindShow, HandOffId, {}}), 0u);
+    EXPECT_EQ(server.receive({HandOffKindText, HandOffId, QStringLiteral("\"/b.jpg\" korvel")}),
+              1u);
+    pane.Drain(); // before the first tick: nothing yet
+    EXPECT_TRUE(target.events.isEmpty());
+    EXPECT_FALSE(pane.idle());
+
+    target.AddFileToList(QStringLiteral("/command-line.jpg"));
+    pane.Release();
+    EXPECT_EQ(target.events, QStringList({QStringLiteral("add /command-line.jpg"),
+                                          QStringLiteral("add /a.jpg"), QStringLiteral("arm"),
+                                          QStringLiteral("show"), QStringLiteral("add /b.jpg"),
+                                          QStringLiteral("host 1"), QStringLiteral("arm")}));
+    EXPECT_TRUE(pane.idle());
+}
+
+// A message that arrives while an earlier one is being queued (its message box lets events
+// through) waits for the earlier one to finish; an ending program takes nothing more.
+TEST(HandOffPane, NestedMessagesWaitTheirTurnAndClosingTakesNothingMore) {
+    fake::FakeHandOffServer server;
+    RecordingTarget target;
+    HandOffPane* panePtr = nullptr;
+    bool nested = false;
+    HandOffPane pane(server, target, [&](const QString& path) {
+        if (path == QLatin1String("/locked.jpg") && !nested) {
+            nested = true; // as if a box were shown here and the next message came meanwhile
+            EXPECT_EQ(server.receive({HandOffKindText, HandOffId, QStringLiteral("\"/c.jpg\"")}),
+                      1u);
+            panePtr->Drain();
+            EXPECT_FALSE(panePtr->idle());
+        }
+        return path.startsWith(QLatin1Char('/'));
+    });
+    panePtr = &pane;
+    pane.Release();
+    EXPECT_EQ(server.receive({HandOffKindText, HandOffId,
+                              QStringLiteral("\"/a.jpg\" \"/locked.jpg\" \"/b.jpg\"")}),
+              1u);
+    pane.Drain();
+    EXPECT_EQ(target.events,
+              QStringList({QStringLiteral("add /a.jpg"), QStringLiteral("add /locked.jpg"),
+                           QStringLiteral("add /b.jpg"), QStringLiteral("arm"),
+                           QStringLiteral("add /c.jpg"), QStringLiteral("arm")}));
+
+    pane.Close();
+    EXPECT_TRUE(server.closed);
+    EXPECT_EQ(server.receive({HandOffKindText, HandOffId, QStringLiteral("\"/d.jpg\"")}), 0u);
+    pane.Drain();
+    EXPECT_EQ(target.events.size(), 6);
 }

@@ -3,9 +3,11 @@
 #include "RecordingTarget.h"
 #include "app/handoff/HandOffPane.h"
 #include "platform/HandOffFraming.h"
+#include "platform/linux/LocalHandOffClient.h"
 #include "platform/linux/LocalHandOffServer.h"
 #include "uplog/QStringPrinter.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vimbra;
@@ -102,6 +105,7 @@ protected:
         pane = std::make_unique<HandOffPane>(*server, target);
         QString error;
         ASSERT_TRUE(pane->Listen(error)) << error.toStdString();
+        pane->Release();
     }
     QString picture(const QString& name) {
         const QString p = dir.filePath(name);
@@ -166,6 +170,7 @@ TEST_F(HandOffSocket, ServesTextAndShowRequestsAndIgnoresAnotherId) {
     peer.socket.write(EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}));
     EXPECT_EQ(peer.reply(), 1u);
     EXPECT_EQ(peer.reply(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.events.size() >= 4; }));
     EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("host 1"),
                                           QStringLiteral("arm"), QStringLiteral("show")}));
 }
@@ -241,7 +246,8 @@ TEST_F(HandOffSocket, BadPeersAreDroppedWithoutHoldingUpOthers) {
             reasons << args.at(0).toString();
         return reasons.join(QStringLiteral("; ")).toStdString();
     }();
-    EXPECT_TRUE(target.events.contains(QStringLiteral("add ") + a));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return target.events.contains(QStringLiteral("add ") + a); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->peerCount() == 0; }));
 }
 
@@ -298,4 +304,53 @@ TEST_F(HandOffSocket, APeerThatLeavesWhileItsMessageIsHandledIsLetGo) {
     TestPeer next(server->socketPath());
     next.socket.write(EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}));
     EXPECT_EQ(next.reply(), 1u);
+}
+
+// An ending program stops listening: the socket file goes, a peer whose message was not taken
+// is cut off unanswered, and nobody can connect any more.
+TEST_F(HandOffSocket, ClosingCutsOffWaitingPeersUnansweredAndRemovesTheSocket) {
+    start(5000);
+    TestPeer waiting(server->socketPath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->peerCount() == 1; }));
+    pane->Close();
+    waiting.socket.write(EncodeHandOffRequest({HandOffKindShow, HandOffId, {}}));
+    EXPECT_EQ(waiting.reply(), std::nullopt);
+    EXPECT_TRUE(waiting.cutOff());
+    EXPECT_FALSE(QFile::exists(server->socketPath()));
+    TestPeer late(server->socketPath());
+    EXPECT_NE(late.socket.state(), QLocalSocket::ConnectedState);
+    EXPECT_TRUE(target.events.isEmpty());
+}
+
+// A runtime folder too deep for a socket file still gets one channel, in the abstract
+// namespace, reached by the sender's client and refused to a second server.
+TEST_F(HandOffSocket, ADeepRuntimeFolderFallsBackToAnAbstractName) {
+    ASSERT_TRUE(dir.isValid());
+    const QString deep = dir.filePath(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString path = deep + QStringLiteral("/VimbraUploader");
+    LocalHandOffServer first(path);
+    HandOffPane firstPane(first, target);
+    firstPane.Release();
+    QString error;
+    ASSERT_TRUE(firstPane.Listen(error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    LocalHandOffServer second(path);
+    EXPECT_FALSE(second.listen(error));
+    // Another folder's channel is another name.
+    LocalHandOffServer other(dir.filePath(QString(121, QLatin1Char('e'))));
+    EXPECT_TRUE(other.listen(error)) << error.toStdString();
+
+    const QString a = picture(QStringLiteral("a.jpg"));
+    bool sent = false;
+    std::thread sender([&] {
+        LocalHandOffClient client(path);
+        sent = client.connectToServer() &&
+               client.send({HandOffKindText, HandOffId, QLatin1Char('"') + a + QLatin1Char('"')})
+                       .value == 1;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.events.contains(QStringLiteral("arm")); }));
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("arm")}));
 }

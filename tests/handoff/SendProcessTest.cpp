@@ -12,6 +12,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace vimbra;
 
 namespace {
@@ -36,6 +40,7 @@ protected:
         pane = std::make_unique<HandOffPane>(*server, target);
         QString error;
         ASSERT_TRUE(pane->Listen(error)) << error.toStdString();
+        pane->Release();
     }
 
     QString picture(const QString& relative) {
@@ -106,28 +111,116 @@ TEST_F(SendProcess, ARefusalIsAFailure) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("refused"))) << r.err.toStdString();
 }
 
-TEST_F(SendProcess, StartsTheProgramBesideItWhenNoneRuns) {
-    // A copy of the sender beside a stand-in program that writes down its arguments.
-    const QString bin = QDir(work.path()).filePath(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(bin));
-    const QString sender = bin + QStringLiteral("/vimbra-send");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VIMBRA_SEND_PATH), sender));
-    const QString record = QDir(work.path()).filePath(QStringLiteral("started.txt"));
+// A keyword alone is handed over too: it chooses the host.
+TEST_F(SendProcess, AKeywordAloneChoosesTheHost) {
+    listen();
+    const SendRun r = send({QStringLiteral("korvel")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(target.events, QStringList({QStringLiteral("host 1"), QStringLiteral("arm"),
+                                          QStringLiteral("show")}));
+}
+
+// A name that exists but whose bytes no text carries is told apart from a missing file.
+TEST_F(SendProcess, ANameInAnotherEncodingIsNamedAsSuch) {
+    listen();
+    const QByteArray name = QFile::encodeName(work.path()) + "/caf\xe9.jpg";
+    QFile f(QFile::decodeName(name));
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    p.setProcessEnvironment(env);
+    // Through a shell, which passes the bytes unchanged.
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" \"$(printf '%s/caf\\351.jpg' \"$1\")\""),
+             QStringLiteral(VIMBRA_SEND_PATH), work.path()});
+    QSignalSpy finished(&p, &QProcess::finished);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("not valid text"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("no such file"))) << err.toStdString();
+}
+
+namespace {
+// A copy of the sender beside a stand-in program, which runs `script` (sh) with the record
+// file's path in $record.
+struct StandIn {
+    QString sender, record;
+};
+StandIn MakeStandIn(const QString& folder, const QString& script) {
+    const QString bin = QDir(folder).filePath(QStringLiteral("bin"));
+    EXPECT_TRUE(QDir().mkpath(bin));
+    StandIn s{bin + QStringLiteral("/vimbra-send"),
+              QDir(folder).filePath(QStringLiteral("started.txt"))};
+    EXPECT_TRUE(QFile::copy(QStringLiteral(VIMBRA_SEND_PATH), s.sender));
     QFile stub(bin + QStringLiteral("/vimbra-uploader"));
-    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n")
-                   .arg(record)
-                   .toUtf8());
+    EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\nrecord='%1'\n%2\n").arg(s.record, script).toUtf8());
     stub.close();
     stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return s;
+}
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
 
-    picture(QStringLiteral("my pictures/a.jpg"));
-    const SendRun r = send({QStringLiteral("my pictures/a.jpg"), QStringLiteral("korvel")}, sender);
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
-    QFile f(record);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("my pictures/a.jpg\nkorvel\n"));
+// With none running, the program beside the sender is started with the absolute paths and the
+// keyword; the sender waits (holding others off) until it listens, so its answer means taken.
+// The program holds nothing of the sender: its standard descriptors are /dev/null and other
+// inherited descriptors are closed, so `$(vimbra-send ...)` returns while the program runs.
+TEST_F(SendProcess, StartsTheProgramBesideItAndWaitsUntilItListens) {
+    // A descriptor the caller leaves open (no close-on-exec), which the sender inherits.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    const StandIn s = MakeStandIn(
+        work.path(),
+        QStringLiteral("echo $$ > \"$record.pid\"\nstd=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 "
+                       "/proc/$$/fd/2)\n{ printf '%s\\n' \"$@\" \"$std\"; [ -e /proc/$$/fd/%1 ] && "
+                       "echo leaked; } > \"$record.part\"\n"
+                       "mv \"$record.part\" \"$record\"\nexec sleep 30")
+            .arg(leaked));
+    const QString a = picture(QStringLiteral("my pictures/a.jpg"));
+
+    // The sender's output read to its end, as a script's $(...) does.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("out=$(\"$0\" 'my pictures/a.jpg' korvel 2>&1); "
+                            "echo \"status $? $out\""),
+             s.sender});
+    ::close(leaked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(s.record); }, 20000));
+    // Still waiting for the program to listen.
+    EXPECT_EQ(p.state(), QProcess::Running);
+    listen();
+    QSignalSpy finished(&p, &QProcess::finished);
+    ASSERT_TRUE(p.state() == QProcess::NotRunning || finished.wait(20000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("status 0 \n"));
+    EXPECT_EQ(ReadAll(s.record), a + QStringLiteral("\nkorvel\n/dev/null\n/dev/null\n/dev/null\n"));
+    // The stand-in, still running as the program would.
+    const pid_t standIn = ReadAll(s.record + QStringLiteral(".pid")).trimmed().toInt();
+    ASSERT_GT(standIn, 0);
+    ::kill(standIn, SIGTERM);
+}
+
+// A started program that ends before it listens has not taken the files: a failure.
+TEST_F(SendProcess, AProgramThatEndsBeforeListeningIsAFailure) {
+    const StandIn s = MakeStandIn(work.path(), QStringLiteral("exit 3"));
+    picture(QStringLiteral("a.jpg"));
+    const SendRun r = send({QStringLiteral("a.jpg")}, s.sender);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ended before it took the files")))
+        << r.err.toStdString();
 }
 
 TEST_F(SendProcess, UsageHelpAndVersion) {

@@ -22,18 +22,41 @@ bool HandOffPane::Listen(QString& error) {
     return server_.listen(error);
 }
 
+void HandOffPane::Close() {
+    closed_ = true;
+    server_.close();
+}
+
 quint32 HandOffPane::Receive(const HandOffRequest& request) {
-    switch (request.kind) {
-    case HandOffKindText:
-        return static_cast<quint32>(HandOffMessage(request.id, request.text, fileExists_, target_));
-    case HandOffKindShow:
-        // The show request has no reply value of its own.
-        if (request.id == HandOffId)
+    if (request.id != HandOffId || closed_)
+        return 0;
+    if (request.kind != HandOffKindText && request.kind != HandOffKindShow)
+        return 0;
+    // Answered before the text is looked at; the work follows from the event loop.
+    kept_.push_back(request);
+    QMetaObject::invokeMethod(this, &HandOffPane::Drain, Qt::QueuedConnection);
+    // The show request has no reply value of its own.
+    return request.kind == HandOffKindText ? 1 : 0;
+}
+
+void HandOffPane::Release() {
+    released_ = true;
+    Drain();
+}
+
+void HandOffPane::Drain() {
+    if (!released_ || draining_ || closed_)
+        return;
+    draining_ = true;
+    while (!kept_.empty() && !closed_) {
+        const HandOffRequest request = kept_.front();
+        kept_.pop_front();
+        if (request.kind == HandOffKindText)
+            HandOffMessage(HandOffId, request.text, fileExists_, target_);
+        else
             target_.ShowRequest();
-        return 0;
-    default:
-        return 0;
     }
+    draining_ = false;
 }
 
 } // namespace vimbra

@@ -1,5 +1,11 @@
 #pragma once
 #include "app/handoff/HandOffRules.h"
+#include "platform/HandOffChannel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <deque>
 
 namespace vimbra {
 
@@ -7,26 +13,44 @@ class HandOffServer;
 class HandOffTarget;
 struct HandOffRequest;
 
-// The running full instance's side of the hand-off channel: each message from another process
-// goes to the hand-off rules (a hand-off text) or to the target's show request, and its reply
-// goes back to the sender.
-class HandOffPane {
+// The running full instance's side of the hand-off channel. A message is answered at once and
+// kept; a hand-off text's files are queued (and a show request carried out) afterwards from the
+// event loop, in the order the messages came, so the sender never waits behind a message box
+// that queueing may show. Until the first tick has queued the command line (Release) messages
+// are only kept: the command line's files come first.
+class HandOffPane final : public QObject {
+    Q_OBJECT
 public:
     // `fileExists` defaults to a test of the real file system.
     HandOffPane(HandOffServer& server, HandOffTarget& target, FileExistsTest fileExists = {});
-    ~HandOffPane();
+    ~HandOffPane() override;
     HandOffPane(const HandOffPane&) = delete;
     HandOffPane& operator=(const HandOffPane&) = delete;
 
     // Starts listening for messages; false (and the reason in `error`) when it cannot.
     bool Listen(QString& error);
+    // Stops listening for good (the program is ending): later senders find no program, and kept
+    // texts that were not queued yet stay so.
+    void Close();
     // One message; the reply.
     quint32 Receive(const HandOffRequest& request);
+    // From now on kept texts are queued (the first tick has queued the command line); queues
+    // what has been kept so far.
+    void Release();
+    // Carries out the kept messages in the order they came, unless not released yet or already
+    // doing so further up the stack (a message box of an earlier text lets events through).
+    void Drain();
+    // True when every message taken has been carried out: nothing kept, nothing in hand.
+    bool idle() const { return kept_.empty() && !draining_; }
 
 private:
     HandOffServer& server_;
     HandOffTarget& target_;
     FileExistsTest fileExists_;
+    std::deque<HandOffRequest> kept_;
+    bool released_ = false;
+    bool draining_ = false;
+    bool closed_ = false;
 };
 
 } // namespace vimbra

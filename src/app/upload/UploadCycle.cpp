@@ -119,7 +119,7 @@ void UploadCycle::ContinueUploadsTimerTimer() {
     }
     networkLoaded_.reset();
     Q_EMIT stateChanged(state());
-    if (optionTicked("OptCloseApp"))
+    if (optionTicked("OptCloseApp") && (!endAllowed_ || endAllowed_()))
         p_.window.endProgram();
 }
 
@@ -230,8 +230,18 @@ void UploadCycle::ButtonCancelClick() {
     p_.host.HttpCli1.Abort();
 }
 
-void UploadCycle::MenuItem1Click() {
+void UploadCycle::dropPending() {
+    const QString tempFolder = p_.paths.GetTempFolder();
+    for (int row = 0; row < p_.window.pendingCount(); ++row) {
+        const QString path = p_.window.pendingPath(row);
+        if (InTempFolder(path, tempFolder))
+            RemoveTempFile(path, tempFolder);
+    }
     p_.window.clearPending();
+}
+
+void UploadCycle::MenuItem1Click() {
+    dropPending();
     p_.window.setStatusLine(QStringLiteral("Aborted..."));
     p_.host.HttpCli1.Abort();
 }
@@ -239,13 +249,13 @@ void UploadCycle::MenuItem1Click() {
 void UploadCycle::AbortForExit() {
     ending_ = true;
     p_.ContinueUploadsTimer.stop();
-    p_.window.clearPending();
+    dropPending();
     p_.host.HttpCli1.Abort();
     networkLoaded_.reset();
 }
 
 void UploadCycle::Clearlist1Click() {
-    p_.window.clearPending();
+    dropPending();
 }
 
 void UploadCycle::ButtonSelectFilesClick() {

@@ -77,6 +77,10 @@ public:
     // from now on nothing is started or reported.
     void AbortForExit();
     bool ending() const { return ending_; }
+    // Whether "Close app after upload" may end the program when the tick finds the list empty;
+    // always when unset. The program holds it back until the first tick has queued the command
+    // line and every file handed over has been queued.
+    void setEndAllowed(std::function<bool()> allowed) { endAllowed_ = std::move(allowed); }
     void Clearlist1Click();
     void ButtonSelectFilesClick();
     void CopyLastToClp();
@@ -99,10 +103,14 @@ private:
     void setPhase(State phase);
     bool optionTicked(const char* control) const;
     bool runHostRoutine(const QString& prepared);
+    // Empties the pending list; pictures of ours in the temporary folder (captures, pasted
+    // pictures) that were waiting in it are removed with their rows.
+    void dropPending();
 
     Parts p_;
     State phase_ = State::Idle; // Idle or one of the busy states
     bool ending_ = false;
+    std::function<bool()> endAllowed_;
     // Keeps the network library loaded from the first file of a queue to the tick that finds
     // the queue empty, so it is not unloaded and loaded again between files.
     std::shared_ptr<const void> networkLoaded_;

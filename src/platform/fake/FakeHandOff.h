@@ -17,6 +17,11 @@ public:
         listening = true;
         return true;
     }
+    bool closed = false;
+    void close() override {
+        listening = false;
+        closed = true;
+    }
     // Delivers a message as the channel would; the handler's reply.
     quint32 receive(const HandOffRequest& request) const { return deliver(request); }
 };

@@ -38,7 +38,9 @@ public:
 class FakeSingleInstance final : public SingleInstance {
 public:
     bool otherInstanceRunning = false;
+    bool released = false;
     bool tryAcquire() override { return !otherInstanceRunning; }
+    void release() override { released = true; }
 };
 
 class MemoryPreferenceStore final : public PreferenceStore {

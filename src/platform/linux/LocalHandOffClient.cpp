@@ -1,43 +1,124 @@
 #include "platform/linux/LocalHandOffClient.h"
 
 #include "platform/HandOffFraming.h"
+#include "platform/linux/LocalSocketAddress.h"
 
 #include <QDeadlineTimer>
 
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace vimbra {
+
+namespace {
+QString ErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Waits until the descriptor is ready for `events`; false when the deadline passes first.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(deadline.remainingTime()));
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return true; // the following call reports the error
+    }
+}
+} // namespace
 
 LocalHandOffClient::LocalHandOffClient(QString socketPath, int timeoutMs)
     : path_(std::move(socketPath)), timeoutMs_(timeoutMs) {}
 
 bool LocalHandOffClient::connectToServer() {
-    if (socket_.state() == QLocalSocket::ConnectedState)
+    if (fd_.valid())
         return true;
-    socket_.connectToServer(path_);
-    return socket_.waitForConnected(timeoutMs_);
+    LocalSocketAddress address;
+    if (!MakeLocalSocketAddress(path_, address))
+        return false;
+    const QDeadlineTimer deadline(timeoutMs_);
+    for (;;) {
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!fd.valid())
+            return false;
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address),
+                      address.length) == 0) {
+            // A name in the abstract namespace can be taken by anyone: talk only to our own.
+            if (!PeerIsThisUser(fd.get()))
+                return false;
+            fd_ = std::move(fd);
+            return true;
+        }
+        // A full queue of a busy receiver: try again shortly, within the time limit.
+        if (errno != EAGAIN || deadline.hasExpired())
+            return false;
+        ::usleep(10 * 1000);
+    }
 }
 
-std::optional<quint32> LocalHandOffClient::send(const HandOffRequest& request, QString& error) {
-    if (socket_.state() != QLocalSocket::ConnectedState) {
-        error = QStringLiteral("not connected to the running program");
-        return std::nullopt;
+HandOffReply LocalHandOffClient::send(const HandOffRequest& request) {
+    HandOffReply result;
+    if (!fd_.valid()) {
+        result.error = QStringLiteral("not connected to the running program");
+        return result;
     }
     const QDeadlineTimer deadline(timeoutMs_);
-    socket_.write(EncodeHandOffRequest(request));
-    while (socket_.bytesToWrite() > 0) {
-        if (!socket_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
-            error = QStringLiteral("the running program did not take the message: %1")
-                        .arg(socket_.errorString());
-            return std::nullopt;
+    const QByteArray bytes = EncodeHandOffRequest(request);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        if (!WaitFor(fd_.get(), POLLOUT, deadline)) {
+            result.error = QStringLiteral("the running program did not take the message in time");
+            return result;
         }
-    }
-    while (socket_.bytesAvailable() < HandOffReplyBytes) {
-        if (!socket_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            error =
-                QStringLiteral("the running program did not answer: %1").arg(socket_.errorString());
-            return std::nullopt;
+        const ssize_t put = ::send(fd_.get(), bytes.constData() + written,
+                                   static_cast<size_t>(bytes.size() - written), MSG_NOSIGNAL);
+        if (put < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            // The receiver closed before it had the whole message: it cannot have taken it.
+            result.status = (errno == EPIPE || errno == ECONNRESET)
+                                ? HandOffReply::Status::Unanswered
+                                : HandOffReply::Status::Failed;
+            result.error = QStringLiteral("the running program closed the connection: %1")
+                               .arg(ErrorText(errno));
+            fd_.reset();
+            return result;
         }
+        written += put;
     }
-    return DecodeHandOffReply(socket_.read(HandOffReplyBytes));
+    char reply[HandOffReplyBytes];
+    qsizetype got = 0;
+    while (got < HandOffReplyBytes) {
+        if (!WaitFor(fd_.get(), POLLIN, deadline)) {
+            result.error = QStringLiteral("the running program did not answer in time");
+            return result;
+        }
+        const ssize_t n =
+            ::recv(fd_.get(), reply + got, static_cast<size_t>(HandOffReplyBytes - got), 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0) {
+            // Closed before answering: a receiver that takes a message answers it at once, so
+            // this one was not taken (the program is ending).
+            result.status = HandOffReply::Status::Unanswered;
+            result.error = n == 0 ? QStringLiteral("the running program closed the connection")
+                                  : QStringLiteral("the running program closed the connection: %1")
+                                        .arg(ErrorText(errno));
+            fd_.reset();
+            return result;
+        }
+        got += n;
+    }
+    result.status = HandOffReply::Status::Answered;
+    result.value = DecodeHandOffReply(QByteArrayView(reply, HandOffReplyBytes));
+    return result;
 }
 
 } // namespace vimbra

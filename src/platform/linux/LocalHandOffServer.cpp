@@ -1,5 +1,6 @@
 #include "platform/linux/LocalHandOffServer.h"
 
+#include "platform/linux/LocalSocketAddress.h"
 #include "platform/linux/LockFileInstance.h"
 
 #include <QFile>
@@ -26,34 +27,17 @@ constexpr qsizetype kMaxUnreadReplies = 64 * 1024;
 // How long accepting rests when the process is out of descriptors or memory.
 constexpr int kAcceptPauseMs = 100;
 
-bool SameUser(int descriptor) {
-    struct ucred cred {};
-    socklen_t length = sizeof cred;
-    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
-        return false;
-    return cred.uid == ::geteuid();
-}
-
 QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The address of the socket file; false when the path does not fit.
-bool SocketAddress(const QByteArray& file, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (file.isEmpty() || file.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, file.constData(), static_cast<size_t>(file.size()));
-    return true;
-}
-
 // Whether a server answers at the address: it takes the connection, or its queue is full.
-bool Answers(const sockaddr_un& address) {
+bool Answers(const LocalSocketAddress& address) {
     const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!probe.valid())
         return false;
-    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address.address),
+                  address.length) == 0)
         return true;
     return errno == EAGAIN || errno == EINPROGRESS;
 }
@@ -78,6 +62,18 @@ public:
         });
         readable_.setEnabled(true);
         deadline_.start();
+    }
+
+    // Ends the connection at once; the peer sees it closed.
+    void close() {
+        if (closing_)
+            return;
+        closing_ = true;
+        deadline_.stop();
+        readable_.setEnabled(false);
+        writable_.setEnabled(false);
+        ::shutdown(fd_.get(), SHUT_RDWR);
+        deleteLater();
     }
 
 private:
@@ -163,18 +159,6 @@ private:
         return true;
     }
 
-    // Ends the connection at once; the peer sees it closed.
-    void close() {
-        if (closing_)
-            return;
-        closing_ = true;
-        deadline_.stop();
-        readable_.setEnabled(false);
-        writable_.setEnabled(false);
-        ::shutdown(fd_.get(), SHUT_RDWR);
-        deleteLater();
-    }
-
     void drop(const QString& reason) {
         if (closing_)
             return;
@@ -203,7 +187,21 @@ LocalHandOffServer::LocalHandOffServer(QString socketPath, Limits limits, QObjec
 }
 
 LocalHandOffServer::~LocalHandOffServer() {
+    close();
+}
+
+void LocalHandOffServer::close() {
+    // Peers whose messages were not taken yet see the connection closed without an answer: for
+    // their senders nothing was handed over.
+    const QObjectList peers = peers_.children();
+    for (QObject* peer : peers)
+        static_cast<Peer*>(peer)->close();
+    incoming_.setEnabled(false);
+    acceptPause_.stop();
     if (!listener_.valid())
+        return;
+    listener_.reset();
+    if (abstract_)
         return;
     // The socket file goes with the server, unless another program has put its own there.
     const QByteArray file = QFile::encodeName(path_);
@@ -217,37 +215,56 @@ bool LocalHandOffServer::listen(QString& error) {
         error = QStringLiteral("already listening at %1").arg(path_);
         return false;
     }
-    const QByteArray file = QFile::encodeName(path_);
-    sockaddr_un address{};
-    if (!SocketAddress(file, address)) {
-        error = QStringLiteral("the socket path is too long: %1").arg(path_);
+    LocalSocketAddress address;
+    if (!MakeLocalSocketAddress(path_, address)) {
+        error = QStringLiteral("no socket path");
+        return false;
+    }
+    const auto* where = reinterpret_cast<const sockaddr*>(&address.address);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+        error = QStringLiteral("cannot listen at %1: %2").arg(path_, ErrorText(errno));
         return false;
     }
     struct stat st {};
-    if (::lstat(file.constData(), &st) == 0) {
-        if (Answers(address)) {
-            error = QStringLiteral("another program already listens at %1").arg(path_);
+    if (address.abstract) {
+        // The name goes with the process that holds it; one in use belongs to a live server.
+        if (::bind(fd.get(), where, address.length) != 0) {
+            error = errno == EADDRINUSE
+                        ? QStringLiteral("another program already listens for %1").arg(path_)
+                        : QStringLiteral("cannot listen for %1: %2").arg(path_, ErrorText(errno));
             return false;
         }
-        // Nobody answers: a socket file left behind by a program that was killed.
-        if (S_ISSOCK(st.st_mode))
+        if (::listen(fd.get(), SOMAXCONN) != 0) {
+            error = QStringLiteral("cannot listen for %1: %2").arg(path_, ErrorText(errno));
+            return false;
+        }
+    } else {
+        const QByteArray file = QFile::encodeName(path_);
+        if (::lstat(file.constData(), &st) == 0) {
+            if (Answers(address)) {
+                error = QStringLiteral("another program already listens at %1").arg(path_);
+                return false;
+            }
+            // Nobody answers: a socket file left behind by a program that was killed.
+            if (S_ISSOCK(st.st_mode))
+                ::unlink(file.constData());
+        }
+        if (::bind(fd.get(), where, address.length) != 0) {
+            error = QStringLiteral("cannot listen at %1: %2").arg(path_, ErrorText(errno));
+            return false;
+        }
+        // Nobody can connect before listen(), so the file is made private first.
+        if (::chmod(file.constData(), 0600) != 0 || ::lstat(file.constData(), &st) != 0 ||
+            ::listen(fd.get(), SOMAXCONN) != 0) {
+            error = QStringLiteral("cannot listen at %1: %2").arg(path_, ErrorText(errno));
             ::unlink(file.constData());
+            return false;
+        }
+        fileDevice_ = st.st_dev;
+        fileInode_ = st.st_ino;
     }
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.valid() ||
-        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        error = QStringLiteral("cannot listen at %1: %2").arg(path_, ErrorText(errno));
-        return false;
-    }
-    // Nobody can connect before listen(), so the file is made private first.
-    if (::chmod(file.constData(), 0600) != 0 || ::lstat(file.constData(), &st) != 0 ||
-        ::listen(fd.get(), SOMAXCONN) != 0) {
-        error = QStringLiteral("cannot listen at %1: %2").arg(path_, ErrorText(errno));
-        ::unlink(file.constData());
-        return false;
-    }
-    fileDevice_ = st.st_dev;
-    fileInode_ = st.st_ino;
+    abstract_ = address.abstract;
     listener_ = std::move(fd);
     incoming_.setSocket(listener_.get());
     incoming_.setEnabled(true);
@@ -271,7 +288,7 @@ void LocalHandOffServer::accept() {
             }
             return;
         }
-        if (!SameUser(fd.get())) {
+        if (!PeerIsThisUser(fd.get())) {
             Q_EMIT peerDropped(QStringLiteral("a peer of another user"));
             continue;
         }

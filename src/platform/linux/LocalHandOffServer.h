@@ -31,7 +31,11 @@ public:
 
     // Listens at the socket path with user-only access. A socket file left behind by a killed
     // program is replaced; one that a live server answers on is not.
+    // A path too long for a socket file gives an abstract socket named after it instead.
     bool listen(QString& error) override;
+    // Stops listening at once: the socket goes, and peers that are still connected are cut off
+    // unanswered. listen() may start again.
+    void close() override;
     const QString& socketPath() const { return path_; }
     // Peers connected right now.
     int peerCount() const;
@@ -58,6 +62,7 @@ private:
     // The socket file this server made, removed when it goes if nobody replaced it meanwhile.
     dev_t fileDevice_ = 0;
     ino_t fileInode_ = 0;
+    bool abstract_ = false; // listening on an abstract name, no socket file
     // Parent of the peers; declared last so that the peers go first.
     QObject peers_;
 };

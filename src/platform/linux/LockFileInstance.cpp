@@ -24,6 +24,11 @@ bool LockFileInstance::tryAcquire() {
     return lock_->isLocked() || lock_->tryLock(0);
 }
 
+void LockFileInstance::release() {
+    if (lock_ && lock_->isLocked())
+        lock_->unlock();
+}
+
 QString LockFileInstance::lockPathIn(const QStringList& folders) {
     for (const QString& folder : folders)
         if (!folder.isEmpty() && EnsurePrivateFolder(folder))

@@ -17,6 +17,7 @@ public:
     // program runs as an extra instance and leaves the upload log alone.
     explicit LockFileInstance(QString lockPath);
     bool tryAcquire() override;
+    void release() override;
 
     // "VimbraUploader.lock" in the first safe folder of: the per-user runtime folder, a private
     // folder in the system's temporary folder, a private folder in the user's cache folder.

@@ -1,0 +1,57 @@
+#include "platform/linux/StartLock.h"
+
+#include "platform/linux/LockFileInstance.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vimbra {
+
+std::unique_ptr<StartLock> StartLock::Acquire(const QString& path, int timeoutMs, QString& error) {
+    if (path.isEmpty()) {
+        error = QStringLiteral("no private folder for the start-up lock");
+        return nullptr;
+    }
+    UniqueFd fd(::open(QFile::encodeName(path).constData(),
+                       O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid()) {
+        error = QStringLiteral("cannot open %1: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    // flock() has no time limit of its own; another sender holds it for a program's start-up,
+    // a fraction of a second as a rule.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error = QStringLiteral("cannot lock %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        if (deadline.hasExpired()) {
+            error = QStringLiteral("another vimbra-send has been starting the program for over "
+                                   "%1 seconds")
+                        .arg(timeoutMs / 1000);
+            return nullptr;
+        }
+        ::usleep(10 * 1000);
+    }
+    return std::unique_ptr<StartLock>(new StartLock(std::move(fd)));
+}
+
+QString StartLock::defaultPath() {
+    const QString lock = LockFileInstance::defaultLockPath();
+    if (lock.isEmpty())
+        return {};
+    return QFileInfo(lock).absolutePath() + QStringLiteral("/VimbraUploader.start");
+}
+
+} // namespace vimbra
