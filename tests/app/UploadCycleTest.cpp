@@ -31,6 +31,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <functional>
+
 using namespace vimbra;
 using State = UploadCycle::State;
 
@@ -426,6 +428,33 @@ TEST_F(UploadCycleFixture, PictureFromTheTemporaryFolderIsRemovedAfterItsUpload)
         EXPECT_TRUE(QDir(fp.paths->temp).entryList(QDir::Files).isEmpty())
             << QDir(fp.paths->temp).entryList(QDir::Files).join(u' ').toStdString();
         EXPECT_EQ(emu->uploads().back().fileName, k.reencoded ? "wide.png" : "shot.png");
+    }
+}
+
+// Captured or pasted pictures waiting in the list are ours: whatever way their rows leave the
+// list (clear, cancel all, the program ending), they leave the temporary folder too; the
+// user's own files stay.
+TEST_F(UploadCycleFixture, WaitingTemporaryPicturesGoWithTheirRows) {
+    struct Case {
+        const char* name;
+        std::function<void(TVimbraMainForm&)> drop;
+    } cases[] = {
+        {"clear list", [](TVimbraMainForm& f) { f.controls().Clearlist1->trigger(); }},
+        {"cancel all", [](TVimbraMainForm& f) { f.controls().MenuItem1->trigger(); }},
+        {"exit", [](TVimbraMainForm& f) { f.Exit1Click(); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto form = start();
+        const QString shot = picture(QStringLiteral("shot.png"), {6, 4}, fp.paths->temp);
+        const QString own = picture(QStringLiteral("own.png"));
+        UploadCycle& cycle = cycleOf(*form);
+        ASSERT_TRUE(cycle.AddFileToList(shot));
+        ASSERT_TRUE(cycle.AddFileToList(own));
+        k.drop(*form);
+        EXPECT_TRUE(pending(*form).isEmpty());
+        EXPECT_FALSE(QFile::exists(shot));
+        EXPECT_TRUE(QFile::exists(own));
     }
 }
 
