@@ -180,4 +180,58 @@ echo "soak: resident memory after the first batch ${rss_first} kB, after the las
     fail "resident memory grew by $((rss_last - rss_first)) kB"
 [ "$fds_last" -le $((fds_first + 4)) ] || fail "file descriptors grew from $fds_first to $fds_last"
 [ "$accepted" -gt 0 ] || fail "no upload was accepted"
+
+# Bursts of senders with no program running and while one is ending ("Close app after
+# upload"), against a second emulator without faults: every sender says 0, every picture is
+# uploaded and logged exactly once, and nothing runs at the end.
+wmctrl -i -c "$win"
+timeout 60 tail --pid="$program" -f /dev/null || fail "the program did not end on close"
+record2="$E2E_HOME/record2"
+: >"$record2"
+"$bin/vimbra-hostemu" --port 0 --store "$E2E_HOME/pictures2" --write-config "$conf" \
+    --record "$record2" >"$E2E_HOME/hostemu2.log" 2>&1 &
+E2E_PIDS+=($!)
+timeout 10 bash -c "until grep -q '^written to' '$E2E_HOME/hostemu2.log'; do sleep 0.1; done" ||
+    fail "the second host emulator did not start"
+sed -i -e 's/^OptCloseApp_Checked=.*/OptCloseApp_Checked=true/' \
+    -e 's/^ComboBox1_ItemIndex=.*/ComboBox1_ItemIndex=0/' "$conf"
+grep -q '^OptCloseApp_Checked=true$' "$conf" || fail "could not tick Close app after upload"
+burst="$E2E_HOME/burst"
+mkdir -p "$burst"
+burst_files=()
+for i in $(seq 50); do
+    f="$burst/$(printf b%03d "$i").bmp"
+    tiny_bmp "\\x$(printf %02x "$i")" >"$f"
+    burst_files+=("$f")
+done
+ours() { pgrep -x vimbra-uploader -U "$(id -u)" | while read -r pid; do
+    { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
+done; }
+burst_pids=()
+# Ten senders at once, three pictures each, while no program runs.
+for i in $(seq 0 9); do
+    "$bin/vimbra-send" "${burst_files[@]:$((i * 3)):3}" >"$burst/send-$i.log" 2>&1 &
+    burst_pids+=($!)
+done
+for pid in "${burst_pids[@]}"; do wait "$pid" || fail "a sender of the first burst failed: $(cat "$burst"/send-*.log)"; done
+# Twenty more, 50 ms apart, as that program uploads its thirty and ends.
+burst_pids=()
+for i in $(seq 30 49); do
+    "$bin/vimbra-send" "${burst_files[$i]}" >"$burst/send-$i.log" 2>&1 &
+    burst_pids+=($!)
+    sleep 0.05
+done
+for pid in "${burst_pids[@]}"; do wait "$pid" || fail "a sender of the second burst failed: $(cat "$burst"/send-*.log)"; done
+timeout 300 bash -c "until [ \$(wc -l <'$record2') -ge 50 ]; do sleep 0.2; done" ||
+    fail "only $(wc -l <"$record2") of the 50 burst pictures were uploaded"
+no_program() { [ -z "$(ours)" ]; }
+wait_until no_program || fail "a program still runs after the bursts"
+for f in "${burst_files[@]}"; do
+    name=$(basename "$f")
+    [ "$(awk -v f="$name" '$3 == f' "$record2" | wc -l)" = 1 ] ||
+        fail "burst: $name uploaded $(awk -v f="$name" '$3 == f' "$record2" | wc -l) times: $(head -n 60 "$record2")"
+    [ "$(grep -c "$name</Filename>" "$log")" = 1 ] ||
+        fail "burst: $name logged $(grep -c "$name</Filename>" "$log") times"
+done
+echo "soak: bursts of 30 pictures from 10 parallel senders with no program and 20 senders while it ended: each uploaded and logged once"
 echo "soak: ok"
