@@ -301,6 +301,23 @@ TEST_F(CaptureTest, PickedWindowIsCapturedUnderItsTitleAndTheWindowComesBack) {
     EXPECT_FALSE(uploadsArmed());
 }
 
+TEST_F(CaptureTest, CaptureThatCannotBeWrittenLeavesNoFileBehind) {
+    setMode(0);
+    // The name fits in the folder, the partial file written beside it does not.
+    fp.screen->windows[79] = {QString(220, QLatin1Char('w')), Picture(10, 10)};
+    picker.answer = 79;
+    c().SelectawindowAerolivethumbs1->trigger();
+    runCapture(MainFormCapture::PickedWindow);
+    const QStringList m = fp.dialogs->messages();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].contains(S("cannot create the file"))) << m[0].toStdString();
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(QDir(fp.paths->temp).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{});
+    uploadsArmed();
+}
+
 TEST_F(CaptureTest, HotKeyCapturesTheActiveWindowOnceAndGivesF11Back) {
     setMode(0);
     fp.screen->windows[5] = {S("Terminal"), Picture(50, 40)};

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace vimbra;
 
@@ -215,6 +218,43 @@ TEST_F(CaptureNamesTest, SameSecondCapturesGetTheirOwnTemporaryFile) {
     touch(second);
     EXPECT_EQ(names.MakeCapturePath(S("Capture"), S(".bmp"), o, temp, captures),
               temp + S("2006-08-14 - 16.20.05 ~ Capture (3).bmp"));
+}
+
+TEST_F(CaptureNamesTest, TwoProcessesCapturingInTheSameSecondGetApartFilesAtOnce) {
+    Prefs p;
+    const NamingOptions o = ReadNamingOptions(p.prefs);
+    CaptureNames other(clock); // another instance sharing the temporary folder
+    names.CaptureDatePattern = other.CaptureDatePattern = ProcessDateFormats(p.prefs);
+    // A dangling link holds the plain name: it is neither followed nor replaced.
+    ASSERT_TRUE(QFile::link(dir.filePath(S("nowhere")), temp + S("2006-08-14 - 16.20.05 ~ A.bmp")));
+    // Nothing is written between the two calls: the first name must already be held.
+    const QString first = names.MakeCapturePath(S("A"), S(".bmp"), o, temp, captures);
+    const QString second = other.MakeCapturePath(S("A"), S(".bmp"), o, temp, captures);
+    EXPECT_EQ(first, temp + S("2006-08-14 - 16.20.05 ~ A (2).bmp"));
+    EXPECT_EQ(second, temp + S("2006-08-14 - 16.20.05 ~ A (3).bmp"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(S("nowhere"))));
+    for (const QString& path : {first, second}) {
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.isFile() && !info.isSymLink()) << path.toStdString();
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    }
+    // The fallback name is held the same way.
+    p.tick("AppNaming", false).tick("DateNaming", false);
+    const QString unnamed =
+        other.MakeCapturePath(S("B"), S(".bmp"), ReadNamingOptions(p.prefs), temp, captures);
+    EXPECT_TRUE(QFileInfo(unnamed).isFile()) << unnamed.toStdString();
+}
+
+TEST_F(CaptureNamesTest, AFolderThatCannotTakeTheFileIsAnErrorNotAName) {
+    Prefs p;
+    const NamingOptions laidOut = ReadNamingOptions(p.prefs);
+    p.tick("AppNaming", false).tick("DateNaming", false);
+    const NamingOptions unnamed = ReadNamingOptions(p.prefs);
+    const QString missing = dir.filePath(S("gone/"));
+    for (const NamingOptions& o : {laidOut, unnamed})
+        EXPECT_THROW(names.MakeCapturePath(S("A"), S(".bmp"), o, missing, captures),
+                     std::runtime_error);
 }
 
 TEST_F(CaptureNamesTest, UniqueFallbackLeavesNoPlaceholderAndKeepsTheLabelInTheFolder) {

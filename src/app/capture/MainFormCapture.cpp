@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariant>
@@ -335,7 +336,12 @@ QString MainFormCapture::HandOver(const QImage& picture, const QString& label, B
         const QString bmp =
             names_.MakeCapturePath(label, S(".bmp"), ReadNamingOptions(prefs()), temp,
                                    state_.AppDataFolder + S("Captures") + QDir::separator());
-        SaveCaptureBmp(picture, bmp);
+        try {
+            SaveCaptureBmp(picture, bmp);
+        } catch (...) {
+            QFile::remove(bmp); // the empty file that held the name
+            throw;
+        }
         // 3. Prepared for upload; the BMP goes.
         path = form_.upload().PrepareCapture(bmp);
     } catch (const std::exception& e) {

@@ -2,10 +2,18 @@
 
 #include "capture/naming/CaptureDateFormat.h"
 #include "platform/Clock.h"
+#include "platform/linux/UniqueFd.h"
 #include "storage/Preferences.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string>
 
 namespace vimbra {
 
@@ -18,6 +26,22 @@ QString S(const char* text) {
 constexpr const char* kVideoExtensions[] = {".avi", ".mpg", ".mkv", ".ogm",  ".mp4",
                                             ".mov", ".vob", ".wmv", ".divx", ".rmvb"};
 constexpr QLatin1StringView kPlayerSuffix(" - Media Player Classic"); // 23 characters
+
+// Creates the file, empty and private, unless something of that name (even a dangling link) is
+// already there: true when the name is now ours, false when it was taken. Another process picking
+// names in the same folder cannot get the same one. Throws when the file cannot be made at all.
+bool ReserveFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const UniqueFd fd(
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid())
+        return true;
+    const int err = errno;
+    if (err == EEXIST)
+        return false;
+    throw std::runtime_error("Capture Error: cannot create " + path.toStdString() + " (" +
+                             std::strerror(err) + ")");
+}
 
 } // namespace
 
@@ -95,7 +119,7 @@ QString CaptureNames::MakeCapturePath(const QString& label, const QString& exten
                     .arg(QString::number(QRandomGenerator::global()->bounded(0x10000u), 16)
                              .toUpper());
             const QString path = tempFolder + stem + S("__") + tmpName + extension;
-            if (!PathTaken(tempFolder + tmpName) && !PathTaken(path))
+            if (!PathTaken(tempFolder + tmpName) && ReserveFile(path))
                 return path;
         }
     }
@@ -103,7 +127,7 @@ QString CaptureNames::MakeCapturePath(const QString& label, const QString& exten
     QString path = tempFolder + name;
     const QString stem = name.endsWith(extension) ? name.chopped(extension.size()) : name;
     const QString ext = name.endsWith(extension) ? extension : QString();
-    for (int n = 2; PathTaken(path); ++n)
+    for (int n = 2; !ReserveFile(path); ++n)
         path = tempFolder + stem + QStringLiteral(" (%1)").arg(n) + ext;
     return path;
 }

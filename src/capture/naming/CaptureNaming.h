@@ -42,10 +42,13 @@ public:
 
     // The full path in tempFolder (which ends with the separator) for a new capture file. The
     // name is BuildCaptureName's; when a file of that name is already there (another capture of
-    // the same second still waiting) " (2)", " (3)", ... goes before the extension. With neither
-    // the title nor the date in names: the label (without "/"), "__", a temporary-style name
-    // "tmpXXXX.tmp" and the extension, chosen so that no file of that name exists; nothing is
-    // created.
+    // the same second still waiting, in this run or another) " (2)", " (3)", ... goes before the
+    // extension. With neither the title nor the date in names: the label (without "/"), "__", a
+    // temporary-style name "tmpXXXX.tmp" and the extension, chosen so that no file of that name
+    // exists; no "tmpXXXX.tmp" file is made. The returned file is created empty (mode 0600) in
+    // the same step that finds its name free, so two processes never get the same path; the
+    // caller writes the picture over it, or removes it when it cannot. Throws std::runtime_error
+    // when the file cannot be created (no such folder, no permission, a name too long).
     QString MakeCapturePath(const QString& label, const QString& extension,
                             const NamingOptions& options, const QString& tempFolder,
                             const QString& defaultCapturesFolder);
