@@ -50,8 +50,10 @@ QString SendUsageText() {
         "Hands pictures to the running Vimbra Uploader, which queues and uploads them, and\n"
         "brings its window to the front; without files it only brings the window to the front.\n"
         "A last argument \"vimbra\" or \"korvel\" also chooses the image host for these and later\n"
-        "uploads. When the program is not running, it is started with the same arguments.\n"
-        "Exit status: 0 handed over (or the program started), 1 failure, 2 bad usage.\n"
+        "uploads. When the program is not running, it is started with the files, and this waits\n"
+        "until it takes them; senders called close together end in one program.\n"
+        "Exit status: 0 handed over (or the program started with them), 1 failure or a file\n"
+        "skipped, 2 bad usage.\n"
         "\n"
         "  --help     show this text\n"
         "  --version  show the version\n");
