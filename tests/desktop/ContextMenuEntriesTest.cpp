@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vimbra;
@@ -233,6 +234,7 @@ struct EntryRun : ::testing::Test {
         pane = std::make_unique<HandOffPane>(*server, target);
         QString error;
         ASSERT_TRUE(pane->Listen(error)) << error.toStdString();
+        pane->Release(); // as after the program's first tick
     }
 
     // Runs a command line in the pictures' folder while this thread serves the channel.
@@ -280,6 +282,9 @@ TEST_F(EntryRun, EachEntryHandsBothPicturesAndItsHostToTheProgram) {
             target.events.clear();
             ASSERT_FALSE(command.isEmpty());
             EXPECT_EQ(run(command), 0) << command.join(QLatin1Char('|')).toStdString();
+            // Answered at once, carried out from the event loop.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return target.events.contains(QStringLiteral("show")); }, 5000));
             EXPECT_EQ(target.events,
                       QStringList({QStringLiteral("add ") + a, QStringLiteral("add ") + b,
                                    QStringLiteral("host %1").arg(index), QStringLiteral("arm"),
