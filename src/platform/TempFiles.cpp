@@ -180,6 +180,19 @@ int RemoveLeftoverTempFiles(const QString& tempFolder) {
     return removed;
 }
 
+NewFile CreateNewPrivateFile(const QString& path, QString& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return NewFile::Created;
+    }
+    if (errno == EEXIST)
+        return NewFile::Taken;
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    return NewFile::Failed;
+}
+
 bool LiesInFolder(const QString& filePath, const QString& folder) {
     if (filePath.isEmpty() || folder.isEmpty())
         return false;

@@ -31,6 +31,12 @@ QString MakePreparationFolder(const QString& tempFolder);
 // then empty. Files elsewhere are left alone. True when the file was removed.
 bool RemoveTempFile(const QString& filePath, const QString& tempFolder);
 
+// Creates an empty file that only this user can read, unless something of that name (even a
+// dangling link) is there already: Created, the name is now ours and no other process can get
+// it; Taken, it was not free; Failed, no file can be made there (why in `error`).
+enum class NewFile { Created, Taken, Failed };
+NewFile CreateNewPrivateFile(const QString& path, QString& error);
+
 // Removes a preparation folder when it is empty (a preparation that failed).
 void RemovePreparationFolder(const QString& folder);
 

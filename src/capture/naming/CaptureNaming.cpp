@@ -2,16 +2,13 @@
 
 #include "capture/naming/CaptureDateFormat.h"
 #include "platform/Clock.h"
-#include "platform/linux/UniqueFd.h"
+#include "platform/TempFiles.h"
 #include "storage/Preferences.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
 
@@ -27,20 +24,21 @@ constexpr const char* kVideoExtensions[] = {".avi", ".mpg", ".mkv", ".ogm",  ".m
                                             ".mov", ".vob", ".wmv", ".divx", ".rmvb"};
 constexpr QLatin1StringView kPlayerSuffix(" - Media Player Classic"); // 23 characters
 
-// Creates the file, empty and private, unless something of that name (even a dangling link) is
-// already there: true when the name is now ours, false when it was taken. Another process picking
-// names in the same folder cannot get the same one. Throws when the file cannot be made at all.
+// Takes the name for this process: true when the file is now ours, false when it was taken.
+// Another process picking names in the same folder cannot get the same one. Throws when the file
+// cannot be made at all.
 bool ReserveFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const UniqueFd fd(
-        ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.valid())
+    QString error;
+    switch (CreateNewPrivateFile(path, error)) {
+    case NewFile::Created:
         return true;
-    const int err = errno;
-    if (err == EEXIST)
+    case NewFile::Taken:
         return false;
+    case NewFile::Failed:
+        break;
+    }
     throw std::runtime_error("Capture Error: cannot create " + path.toStdString() + " (" +
-                             std::strerror(err) + ")");
+                             error.toStdString() + ")");
 }
 
 } // namespace
