@@ -89,7 +89,8 @@ pid_t StartDetachedProgram(const QString& program, const QStringList& args, QStr
             const int kept = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
             if (kept < 0)
                 Fail(report, errno);
-            const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            // Not close-on-exec: where the standard descriptors were closed it is one of them.
+            const int null = ::open("/dev/null", O_RDWR);
             if (null < 0)
                 Fail(kept, errno);
             for (int target = 0; target <= 2; ++target)
