@@ -38,6 +38,8 @@ QString S(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// Between a trigger and its capture.
+constexpr int kCaptureDelayMs = 250;
 const char* const kUsageHint = "Usage hints: select an area of the screen by holding the left "
                                "mouse button. Use ESC or right-click to cancel";
 
@@ -64,7 +66,7 @@ void Enable(QToolButton* button, QAction* action, bool enabled, const QString& w
 MainFormCapture::MainFormCapture(TVimbraMainForm& form, Platform& platform)
     : QObject(&form), form_(form), c_(form.controls()), state_(form.state()), platform_(platform),
       stored_(*platform.preferences), names_(*platform.clock) {
-    form_.CaptureTimer.setInterval(250);
+    form_.CaptureTimer.setInterval(kCaptureDelayMs);
     form_.CaptureTimer.setSingleShot(true);
     wire();
     EnableCaptureButtons();
@@ -156,7 +158,10 @@ void MainFormCapture::EnableCaptureButtons() {
 
 void MainFormCapture::arm(Kind kind) {
     captureTimerTag_ = kind;
-    form_.CaptureTimer.start();
+    // Parking for an area capture returns once the server has shown what the window covered, so
+    // the screen is ready at once; the other captures keep the delay (a window asked to the
+    // front, a key still held).
+    form_.CaptureTimer.start(kind == Area && parked_ ? 0 : kCaptureDelayMs);
 }
 
 void MainFormCapture::park() {
@@ -333,9 +338,8 @@ QString MainFormCapture::HandOver(const QImage& picture, const QString& label, B
         const QString temp = platform_.paths->GetTempFolder();
         if (temp.isEmpty())
             throw std::runtime_error("Capture Error: there is no temporary folder to write to");
-        const QString bmp =
-            names_.MakeCapturePath(label, S(".bmp"), ReadNamingOptions(prefs()), temp,
-                                   state_.AppDataFolder + S("Captures") + QDir::separator());
+        const QString bmp = names_.MakeCapturePath(label, S(".bmp"), ReadNamingOptions(prefs()),
+                                                   temp, state_.CapturesFolder);
         try {
             SaveCaptureBmp(picture, bmp);
         } catch (...) {

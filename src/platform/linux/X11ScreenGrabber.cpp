@@ -5,6 +5,7 @@
 #include "platform/linux/X11ScreenImage.h"
 #include "platform/linux/X11ServerTime.h"
 #include "platform/linux/X11Settle.h"
+#include "platform/linux/X11Uncover.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +30,7 @@ constexpr int kTitleLimit = 254; // characters of a title, as a 255-character bu
 constexpr std::chrono::milliseconds kRaiseWait{500};
 constexpr std::chrono::milliseconds kUnmapWait{1000};
 constexpr std::chrono::milliseconds kRepaintWait{600};
+constexpr std::chrono::milliseconds kUncoverWait{500};
 
 // A title from a WM_NAME text property in any of its encodings.
 QString DecodeTextProperty(Display* display, XTextProperty& property) {
@@ -221,13 +223,16 @@ void X11ScreenGrabber::park(QWidget* window) {
     std::erase_if(parked_,
                   [&](const Parked& p) { return p.window == window || p.window.isNull(); });
     parked_.push_back({window, window->pos()});
-    window->hide();
-    // The window manager unmaps its frame once it learns the window is withdrawn.
+    // Gone once the window manager has unmapped its frame and whatever was below has drawn the
+    // uncovered area again; the server says when, so nothing waits for the screen to look quiet.
+    if (x11::HideAndWaitUncovered(
+            topLevel != 0 ? topLevel : client, area, [window] { window->hide(); }, kUncoverWait))
+        return;
+    // A program below that does not repaint, or a server without Damage: the area as it settles.
     x11::WaitUntil(kUnmapWait, [&] {
         return !x11::IsShown(display, client) &&
                (topLevel == 0 || !x11::IsShown(display, topLevel));
     });
-    // The windows below draw what was covered; the area is repainted once it stays the same.
     x11::SettledPicture(kRepaintWait, [&] { return grabScreen(area); });
 }
 

@@ -1,13 +1,19 @@
 #include "platform/linux/XcbSupport.h"
 
+#include "platform/linux/X11Display.h"
+
 #include <array>
 #include <cstring>
+
+#include <X11/Xlib.h>
 
 namespace vimbra::xcb {
 
 Connection connect(xcb_screen_t** screen) {
     int screenNumber = 0;
-    Connection c(xcb_connect(nullptr, &screenNumber));
+    // The display the program runs on (it may have been named with -display), else $DISPLAY.
+    x11::Display* qt = x11::QtDisplay();
+    Connection c(xcb_connect(qt != nullptr ? DisplayString(qt) : nullptr, &screenNumber));
     if (!c || xcb_connection_has_error(c.get()) != 0)
         return nullptr;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
