@@ -60,7 +60,8 @@ protected:
     // The armed capture runs as the timer's event would run it.
     void runCapture(int expectedTag) {
         ASSERT_TRUE(form->CaptureTimer.isActive());
-        EXPECT_EQ(form->CaptureTimer.interval(), 250);
+        // An area capture follows its parking at once; the others wait 250 ms.
+        EXPECT_EQ(form->CaptureTimer.interval(), expectedTag == 1 ? 0 : 250);
         EXPECT_EQ(capture().CaptureTimerTag(), expectedTag);
         capture().CaptureTimerTimer();
         EXPECT_FALSE(form->CaptureTimer.isActive());
@@ -303,8 +304,17 @@ TEST_F(CaptureTest, PickedWindowIsCapturedUnderItsTitleAndTheWindowComesBack) {
 
 TEST_F(CaptureTest, CaptureThatCannotBeWrittenLeavesNoFileBehind) {
     setMode(0);
-    // The name fits in the folder, the partial file written beside it does not.
-    fp.screen->windows[79] = {QString(220, QLatin1Char('w')), Picture(10, 10)};
+    // A temporary folder so deep that the capture's path fits the system's limit on paths and the
+    // partial file written beside it does not.
+    QString deep = home.filePath(S("deep"));
+    while (deep.size() < 3900)
+        deep += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    fp.paths->temp = deep + QLatin1Char('/');
+    const qsizetype nameBytes = 4090 - fp.paths->temp.size(); // the path: 4090 bytes
+    const QString stamp = S("2026-12-15 - 16.20.05 ~ ");
+    fp.screen->windows[79] = {QString(nameBytes - stamp.size() - 4, QLatin1Char('w')),
+                              Picture(10, 10)};
     picker.answer = 79;
     c().SelectawindowAerolivethumbs1->trigger();
     runCapture(MainFormCapture::PickedWindow);
@@ -316,6 +326,73 @@ TEST_F(CaptureTest, CaptureThatCannotBeWrittenLeavesNoFileBehind) {
     EXPECT_EQ(QDir(fp.paths->temp).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{});
     uploadsArmed();
+}
+
+// Window titles no file name can hold as they are: each capture is stored under a name of its
+// own in the captures folder that a folder takes, and the stored picture reads back.
+TEST_F(CaptureTest, HostileWindowTitlesAreStoredUnderNamesThatFit) {
+    setMode(1);
+    const QString titles[] = {
+        QString(300, QLatin1Char('A')),
+        QString(120, QChar(0x0416)),
+        S("before") + QChar(u'\0') + S("after"),
+        S("first line\nsecond line"),
+        S("../.."),
+        S("\\/:*?\"<>|"),
+        QString(),
+    };
+    NativeWindow id = 100;
+    QStringList before;
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        fp.screen->windows[++id] = {title, Picture(12 + static_cast<int>(id % 7), 9)};
+        picker.answer = id;
+        c().SelectawindowAerolivethumbs1->trigger();
+        runCapture(MainFormCapture::PickedWindow);
+        EXPECT_TRUE(fp.dialogs->messages().isEmpty())
+            << fp.dialogs->messages().join(S(" | ")).toStdString();
+        const QStringList now = stored();
+        ASSERT_EQ(now.size(), before.size() + 1);
+        QString added;
+        for (const QString& name : now)
+            if (!before.contains(name))
+                added = name;
+        before = now;
+        EXPECT_LE(added.toUtf8().size(), 255) << added.toStdString();
+        EXPECT_FALSE(added.contains(QLatin1Char('\n')) || added.contains(QChar(u'\0')));
+        const QString path = form->state().CapturesFolder + added;
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(QImage(path).size(), QSize(12 + static_cast<int>(id % 7), 9));
+        uploadsArmed();
+    }
+}
+
+// With the date left out of names, the numbers go on from what the chosen captures folder holds,
+// in this run and the next.
+TEST_F(CaptureTest, NumberedNamesGoOnFromTheStoredCapturesAcrossRuns) {
+    fp.preferences->setValue(S("DateNaming_Checked"), S("false"));
+    const QString chosen = home.filePath(S("Chosen/"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    for (const char* name : {"Clipboard - 00001.png", "Clipboard - 00002.jpg"}) {
+        QFile f(chosen + S(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto pasteOnce = [this, &chosen] {
+        form->state().CapturesFolder = chosen;
+        setMode(1);
+        fp.clipboard->setImage(Picture(5, 5));
+        c().ButtonPasteFromClipboard->click();
+        runCapture(MainFormCapture::Clipboard);
+        uploadsArmed();
+    };
+    pasteOnce();
+    form.reset();
+    form = open(); // the next run starts counting at 0 again
+    pasteOnce();
+    EXPECT_EQ(QDir(chosen).entryList(QDir::Files, QDir::Name),
+              (QStringList{S("Clipboard - 00001.png"), S("Clipboard - 00002.jpg"),
+                           S("Clipboard - 00003.png"), S("Clipboard - 00004.png")}));
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
 }
 
 TEST_F(CaptureTest, HotKeyCapturesTheActiveWindowOnceAndGivesF11Back) {
