@@ -345,7 +345,9 @@ TEST_F(CaptureTest, HostileWindowTitlesAreStoredUnderNamesThatFit) {
     QStringList before;
     for (const QString& title : titles) {
         SCOPED_TRACE(title.toStdString());
-        fp.screen->windows[++id] = {title, Picture(12 + static_cast<int>(id % 7), 9)};
+        ++id;
+        const QSize size(12 + static_cast<int>(id % 7), 9);
+        fp.screen->windows[id] = {title, Picture(size.width(), size.height())};
         picker.answer = id;
         c().SelectawindowAerolivethumbs1->trigger();
         runCapture(MainFormCapture::PickedWindow);
@@ -362,7 +364,7 @@ TEST_F(CaptureTest, HostileWindowTitlesAreStoredUnderNamesThatFit) {
         EXPECT_FALSE(added.contains(QLatin1Char('\n')) || added.contains(QChar(u'\0')));
         const QString path = form->state().CapturesFolder + added;
         EXPECT_TRUE(QFileInfo(path).isFile());
-        EXPECT_EQ(QImage(path).size(), QSize(12 + static_cast<int>(id % 7), 9));
+        EXPECT_EQ(QImage(path).size(), size);
         uploadsArmed();
     }
 }

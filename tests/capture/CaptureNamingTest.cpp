@@ -1,5 +1,7 @@
 #include "capture/naming/CaptureNaming.h"
 #include "capture/naming/CaptureDateFormat.h"
+#include "capture/naming/StoreCapture.h"
+#include "imaging/FileOutput.h"
 #include "platform/fake/FakePlatform.h"
 #include "storage/Preferences.h"
 
@@ -41,6 +43,18 @@ struct Prefs {
 };
 
 const QDateTime kWhen(QDate(2006, 8, 14), QTime(16, 20, 5, 123));
+
+// Written as the program writes pictures: a partial file beside the name, renamed into place.
+void Write(const QString& path, const QByteArray& bytes) {
+    FileOutput out(QFile::encodeName(path).toStdString());
+    out.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    out.commit();
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -279,4 +293,105 @@ TEST_F(CaptureNamesTest, UniqueFallbackLeavesNoPlaceholderAndKeepsTheLabelInTheF
     const QString slash = names.MakeCapturePath(S("../../x/y"), S(".bmp"), o, temp, captures);
     EXPECT_FALSE(slash.mid(temp.size()).contains(QLatin1Char('/')));
     EXPECT_EQ(names.CaptureCounter, 0u);
+}
+
+TEST(CutToUtf8Bytes, CutsOnlyBetweenCharacters) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, four bytes
+    struct Case {
+        QString text;
+        int maxBytes;
+        QString cut;
+    };
+    const Case cases[] = {
+        {S("abc"), 5, S("abc")},
+        {S("abc"), 2, S("ab")},
+        {S("abc"), 0, QString()},
+        {S("ЖЖЖ"), 5, S("ЖЖ")}, // two bytes each: the third would be split
+        {S("aЖ"), 2, S("a")},
+        {S("a") + emoji, 4, S("a")}, // the surrogate pair stays whole
+        {S("a") + emoji, 5, S("a") + emoji},
+        {S("€x"), 3, S("€")},
+    };
+    for (const Case& c : cases) {
+        const QString cut = CutToUtf8Bytes(c.text, c.maxBytes);
+        EXPECT_EQ(cut, c.cut) << c.text.toStdString() << " " << c.maxBytes;
+        EXPECT_LE(cut.toUtf8().size(), c.maxBytes);
+    }
+}
+
+// Window titles no file name can hold as they are: every capture still gets a file of its own in
+// the folder, which the writer can write (its partial file beside it included) and which can be
+// stored and read back, under every naming choice.
+TEST_F(CaptureNamesTest, HostileTitlesGiveNamesThatFitAndStayInTheFolder) {
+    const QString titles[] = {
+        QString(300, QLatin1Char('A')),
+        QString(120, QChar(0x0416)), // Ж: two bytes each
+        S("before") + QChar(u'\0') + S("after"),
+        S("line one\nline two\r\ttab\x7f"),
+        S("../.."),
+        S("\\/:*?\"<>|"),
+        QString(),
+    };
+    Prefs laidOut;
+    Prefs numbered;
+    numbered.tick("DateNaming", false);
+    Prefs plain;
+    plain.tick("DateNaming", false).tick("AppNaming", false);
+    const QDir tempDir(temp);
+    int stored = 0;
+    for (Prefs* p : {&laidOut, &numbered, &plain}) {
+        const NamingOptions o = ReadNamingOptions(p->prefs);
+        names.CaptureDatePattern = ProcessDateFormats(p->prefs);
+        for (const QString& title : titles) {
+            SCOPED_TRACE(title.toStdString() + " date " + std::to_string(o.DateNaming) + " title " +
+                         std::to_string(o.AppNaming));
+            // Twice: the second capture of the same second gets " (2)" and still fits.
+            for (int round = 0; round < 2; ++round) {
+                const QString path = names.MakeCapturePath(title, S(".bmp"), o, temp, captures);
+                const QFileInfo info(path);
+                ASSERT_TRUE(info.isFile());
+                EXPECT_EQ(info.absoluteDir(), tempDir);
+                const QString name = info.fileName();
+                EXPECT_LE(name.toUtf8().size() + 11, 255) << name.toStdString();
+                EXPECT_TRUE(name.endsWith(S(".bmp")));
+                for (const QChar ch : name)
+                    EXPECT_TRUE(ch.unicode() >= 32 && ch.unicode() != 127) << name.toStdString();
+                EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name); // no character split
+                if (title.startsWith(QChar(0x0416)) && o.AppNaming) {
+                    EXPECT_TRUE(name.contains(QString(40, QChar(0x0416)))) << name.toStdString();
+                }
+
+                // Written the way the pictures are written, then stored.
+                Write(path, title.toUtf8() + QByteArray::number(round));
+                const StoredCapture r = StoreCapture(path, captures);
+                ASSERT_TRUE(r.stored) << r.error.toStdString();
+                EXPECT_EQ(QFileInfo(r.target).absoluteDir(), QDir(captures));
+                EXPECT_EQ(Read(r.target), title.toUtf8() + QByteArray::number(round));
+                ++stored;
+            }
+        }
+    }
+    EXPECT_EQ(QDir(captures).entryList(QDir::Files | QDir::Hidden).size(), stored);
+}
+
+TEST_F(CaptureNamesTest, NumberingGoesOnFromTheStoredCapturesWhateverTheirExtension) {
+    Prefs p;
+    p.tick("DateNaming", false);
+    // What earlier runs stored: prepared pictures are PNG or JPEG files.
+    touch(captures + S("Clipboard - 00001.png"));
+    touch(captures + S("Clipboard - 00002.jpg"));
+    touch(captures + S("Capture - 00003.png")); // another label's number stays free for this one
+    EXPECT_EQ(name(p, "Clipboard"), S("Clipboard - 00003.bmp"));
+    EXPECT_EQ(name(p, "Capture"), S("Capture - 00004.bmp"));
+
+    // A title cut to fit finds its stored captures as well.
+    CaptureNames nextRun(clock);
+    const NamingOptions o = ReadNamingOptions(p.prefs);
+    const QString longTitle(300, QLatin1Char('L'));
+    const QString first = nextRun.BuildCaptureName(longTitle, S(".bmp"), o, captures);
+    touch(captures + first.chopped(4) + S(".png"));
+    CaptureNames third(clock);
+    const QString second = third.BuildCaptureName(longTitle, S(".bmp"), o, captures);
+    EXPECT_TRUE(second.endsWith(S(" - 00002.bmp"))) << second.toStdString();
+    EXPECT_EQ(second.toUtf8().size(), first.toUtf8().size());
 }

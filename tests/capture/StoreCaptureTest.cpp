@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -81,4 +82,23 @@ TEST_F(StoreCaptureTest, AMissingOrUnwritableFolderSaysWhyAndLeavesThePreparedFi
     EXPECT_FALSE(locked.error.isEmpty());
     EXPECT_FALSE(QFile::exists(locked.target));
     EXPECT_EQ(Read(prepared), QByteArray("new picture"));
+}
+
+TEST_F(StoreCaptureTest, NumbersInFrontOfALongNameKeepItWithinWhatAFolderTakes) {
+    const QString longName = QString(123, QChar(0x0416)) + S("a.png"); // 251 bytes
+    const QString preparedLong = dir.filePath(S("tmp/prepared-x/")) + longName;
+    Write(preparedLong, "long");
+    Write(captures + longName, "old");
+    // The first number pushes the "a" out; that name is taken too.
+    Write(captures + S("12345") + QString(123, QChar(0x0416)) + S(".png"), "older");
+    int n = 0;
+    const StoredCapture r =
+        StoreCapture(preparedLong, captures, [&n] { return ++n == 1 ? 12345 : 678; });
+    ASSERT_TRUE(r.stored) << r.error.toStdString();
+    const QString name = QFileInfo(r.target).fileName();
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_TRUE(name.startsWith(S("67812345Ж"))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QChar(0x0416) + S(".png"))) << name.toStdString();
+    EXPECT_EQ(Read(r.target), QByteArray("long"));
+    EXPECT_EQ(Read(captures + longName), QByteArray("old"));
 }

@@ -17,9 +17,15 @@ StoredCapture StoreCapture(const QString& preparedPath, const QString& capturesF
         return result;
     }
     QString name = QFileInfo(preparedPath).fileName();
-    while (PathTaken(capturesFolder + name))
-        name =
-            QString::number(random ? random() : QRandomGenerator::global()->bounded(99999)) + name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    while (PathTaken(capturesFolder + name)) {
+        // The numbers in front must not make the name longer than a folder takes: the end of the
+        // name before its extension gives way.
+        const QString number =
+            QString::number(random ? random() : QRandomGenerator::global()->bounded(99999));
+        name = FitFileName(number + name.chopped(extension.size()), extension, kMaxFileNameBytes);
+    }
     result.target = capturesFolder + name;
 
     QFile source(preparedPath);
