@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,9 +55,18 @@ int main(int argc, char** argv) {
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XFlush(d);
-    } else if (posix_spawnp(&child, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
-        std::fprintf(stderr, "first_frame_probe: cannot start %s\n", argv[2]);
-        return 2;
+    } else {
+        // Its output goes nowhere: a caller reading ours through $(...) must not wait for it.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&child, argv[2], &actions, nullptr, argv + 2, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            std::fprintf(stderr, "first_frame_probe: cannot start %s\n", argv[2]);
+            return 2;
+        }
     }
     const auto deadline = start + std::chrono::seconds(10);
     const int fd = ConnectionNumber(d);
