@@ -257,6 +257,36 @@ TEST(X11Capture, ParkedWindowIsOffTheScreenUntilUnparked) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Mapped(own.winId()) && own.pos() == place; }, kWait));
 }
 
+// Another program below repaints only a while after it is uncovered (its window has no
+// background, so our window's pixels stay until it draws): parking waits until it has drawn, so
+// the grab shows its picture and never the parked window's leftovers.
+TEST(X11Capture, ParkingWaitsForAProgramBelowThatRepaintsLate) {
+    X11ScreenGrabber grabber;
+    QProcess painter;
+    painter.start(QCoreApplication::applicationDirPath() + QStringLiteral("/slow_painter"),
+                  {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("500"),
+                   QStringLiteral("400"), QStringLiteral("00a000"), QStringLiteral("200")});
+    ASSERT_TRUE(painter.waitForStarted(kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painter.readAllStandardOutput().contains("painted"); },
+                                kWait));
+    PictureWindow own(Pattern(QSize(200, 150)));
+    own.move(200, 200);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own, kWait));
+    own.raise();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.frameGeometry() != own.geometry(); }, kWait));
+    const QRect client = ClientRect(own);
+    QImage under(client.size(), QImage::Format_RGB32);
+    under.fill(qRgb(0, 160, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grabber.grabScreen(client) != under; }, kWait));
+
+    grabber.park(&own);
+    EXPECT_EQ(grabber.grabScreen(client), under);
+    grabber.unpark(&own);
+    painter.closeWriteChannel();
+    EXPECT_TRUE(painter.waitForFinished(kWait));
+}
+
 // A window the program never placed itself (placed by the window manager, then moved by the user
 // through it) comes back where it was too, not where the window manager would place a new one.
 TEST(X11Capture, ParkedWindowComesBackWhereTheUserMovedIt) {
