@@ -1,6 +1,7 @@
 #include "capture/CropImageView.h"
 
 #include "capture/CropSelection.h"
+#include "capture/naming/CaptureRect.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -22,26 +23,35 @@ CropImageView::CropImageView(const QImage& shade, const CropSelection& selection
     text_.reserve(32);
 }
 
-void CropImageView::setScale(qreal pixelsPerPoint) {
+void CropImageView::setScale(qreal pixelsPerPoint, QPoint offset) {
     scale_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
-    resize(QSizeF(shade_.width() / scale_, shade_.height() / scale_).toSize());
+    offset_ = offset;
+    // Every pixel has a place to be shown, even where the scale does not divide the size.
+    resize(PointsCovering(offset_.x() + shade_.width(), scale_),
+           PointsCovering(offset_.y() + shade_.height(), scale_));
 }
 
 QPoint CropImageView::pixelAt(QPointF point) const {
-    return QPoint(qFloor(point.x() * scale_), qFloor(point.y() * scale_));
+    // The toolkit gives a device pixel's position divided by the scale: multiplied back it may
+    // fall a hair short of the pixel it came from.
+    return QPoint(qFloor(point.x() * scale_ + kSlack), qFloor(point.y() * scale_ + kSlack)) -
+           offset_;
 }
 
 QRect CropImageView::toView(const QRect& pixels) const {
-    if (scale_ == 1 || pixels.isEmpty())
+    if (pixels.isEmpty())
         return pixels;
-    return QRectF(pixels.x() / scale_, pixels.y() / scale_, pixels.width() / scale_,
-                  pixels.height() / scale_)
+    const QRect device = pixels.translated(offset_);
+    if (scale_ == 1)
+        return device;
+    return QRectF(device.x() / scale_, device.y() / scale_, device.width() / scale_,
+                  device.height() / scale_)
         .toAlignedRect();
 }
 
 QRectF CropImageView::toPixels(const QRect& points) const {
-    return QRectF(points.x() * scale_, points.y() * scale_, points.width() * scale_,
-                  points.height() * scale_);
+    return QRectF(points.x() * scale_ - offset_.x(), points.y() * scale_ - offset_.y(),
+                  points.width() * scale_, points.height() * scale_);
 }
 
 QRect CropImageView::sizeTextRect() const {
@@ -59,7 +69,7 @@ QRect CropImageView::sizeTextRect() const {
 QRegion CropImageView::changedRegion(const QRect& oldSelection, const QRect& oldText) const {
     const QRegion pixels = QRegion(oldSelection).xored(QRegion(selection_.selection()));
     QRegion region;
-    if (scale_ == 1) {
+    if (scale_ == 1 && offset_.isNull()) {
         region = pixels;
     } else {
         for (const QRect& r : pixels)
@@ -72,35 +82,36 @@ QRegion CropImageView::changedRegion(const QRect& oldSelection, const QRect& old
 
 void CropImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRegion& region = event->region();
-    const bool unscaled = scale_ == 1;
-    for (const QRect& r : region) {
-        if (unscaled)
-            painter.drawImage(r.topLeft(), shade_, r);
-        else
-            painter.drawImage(QRectF(r), shade_, toPixels(r));
+    // Painted in the screenshot's pixels: undoing the scale of the device leaves one picture
+    // pixel per device pixel, copied as it is, at any scale (fractional ones too).
+    painter.scale(1 / scale_, 1 / scale_);
+    painter.translate(offset_);
+    const QRect picture = shade_.rect();
+    const QRect selected = selection_.selection() & picture;
+    QRegion pixels;
+    QRegion beyond; // the bits of the view past the picture's edges
+    for (const QRect& r : event->region()) {
+        const QRect all = toPixels(r).toAlignedRect();
+        pixels += all & picture;
+        beyond += QRegion(all).subtracted(QRegion(picture));
     }
+    for (const QRect& r : pixels)
+        painter.drawImage(r.topLeft(), shade_, r);
+    for (const QRect& r : beyond)
+        painter.fillRect(r, Qt::black);
 
     // The selection as the negative of the lightened picture.
-    const QRect selected = selection_.selection();
-    if (!selected.isEmpty() && region.intersects(toView(selected))) {
+    if (!selected.isEmpty() && pixels.intersects(selected)) {
         painter.setCompositionMode(QPainter::RasterOp_NotSource);
-        for (const QRect& r : region) {
-            if (unscaled) {
-                const QRect part = r & selected;
-                if (!part.isEmpty())
-                    painter.drawImage(part.topLeft(), shade_, part);
-                continue;
-            }
-            const QRectF part = toPixels(r) & QRectF(selected);
-            if (!part.isEmpty()) {
-                const QRectF target(part.x() / scale_, part.y() / scale_, part.width() / scale_,
-                                    part.height() / scale_);
-                painter.drawImage(target, shade_, part);
-            }
+        for (const QRect& r : pixels) {
+            const QRect part = r & selected;
+            if (!part.isEmpty())
+                painter.drawImage(part.topLeft(), shade_, part);
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    painter.resetTransform();
+    const QRegion& region = event->region();
 
     const QRect textBox = sizeTextRect();
     if (!textBox.isEmpty() && region.intersects(textBox)) {

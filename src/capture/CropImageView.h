@@ -2,8 +2,9 @@
 // Image1 of the area selection: shows the lightened screenshot, the selection as its colour
 // negative and the size text beside the mouse. It only paints; the window handles its mouse.
 //
-// The selection is kept in screenshot pixels. On a scaled desktop the screenshot holds more
-// pixels than the view has points; scale() is pixels per point (1 elsewhere).
+// The selection is kept in screenshot pixels, and the screenshot is shown one pixel per device
+// pixel. On a scaled desktop the screenshot holds more pixels than the view has points;
+// scale() is pixels per point (1 elsewhere).
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -21,8 +22,10 @@ public:
     // shade: the lightened screenshot. Both must outlive the view.
     CropImageView(const QImage& shade, const CropSelection& selection, QWidget* parent);
 
-    // Sizes the view to the screenshot shown at this many pixels per point.
-    void setScale(qreal pixelsPerPoint);
+    // Sizes the view to the screenshot shown at this many pixels per point, its first pixel
+    // `offset` device pixels right of and below the view's corner (where a fractional scale
+    // gives the view no point on the very pixel).
+    void setScale(qreal pixelsPerPoint, QPoint offset = {});
     qreal scale() const { return scale_; }
     // The screenshot pixel under a point of the view.
     QPoint pixelAt(QPointF point) const;
@@ -40,11 +43,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr qreal kSlack = 1e-6;
     QRectF toPixels(const QRect& points) const;
 
     const QImage& shade_;
     const CropSelection& selection_;
     qreal scale_ = 1;
+    QPoint offset_;
     // Advance of each character the size text can hold, measured once.
     std::array<int, 128> advance_{};
     int textAscent_ = 0;

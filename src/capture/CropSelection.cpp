@@ -2,19 +2,21 @@
 
 #include <Qt>
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
 namespace vimbra {
 namespace {
 
-// The rectangle from (left, top) to (right, bottom), both exclusive at the far side; any order.
+// The pixels from one corner to the other, both corners included, in any order: a drag to the
+// screen's last column and row takes them. Press and release on one pixel is a click, not an
+// area.
 QRect Spanned(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    if (x1 < x0)
-        std::swap(x0, x1);
-    if (y1 < y0)
-        std::swap(y0, y1);
-    return QRect(QPoint(x0, y0), QSize(x1 - x0, y1 - y0));
+    if (x0 == x1 && y0 == y1)
+        return {};
+    return QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
+                 QPoint(std::max(x0, x1), std::max(y0, y1)));
 }
 
 } // namespace
@@ -50,8 +52,6 @@ CropSelection::Outcome CropSelection::MouseUp(QPoint at) {
         std::swap(StartY, EndY);
     // A click without dragging chooses nothing; a release beyond the edge keeps what lies
     // inside the screenshot.
-    if (EndX - StartX < 1 || EndY - StartY < 1)
-        return Outcome::Cancelled;
     crop_ = Spanned(StartX, StartY, EndX, EndY) & picture_;
     return crop_.isEmpty() ? Outcome::Cancelled : Outcome::Chosen;
 }

@@ -32,7 +32,8 @@ public:
     Outcome KeyDown(int qtKey);
 
     // While dragging: the rectangle between the press point and the mouse (either direction),
-    // the end column and row outside it; not clipped to the screenshot. Empty otherwise.
+    // the pixels under both included; not clipped to the screenshot. Empty otherwise, and while
+    // the mouse is still on the pixel it was pressed on.
     QRect selection() const;
     // After the release: the selected part of the screenshot (the part inside it). Empty when
     // nothing was chosen.
@@ -46,7 +47,7 @@ public:
     // The press point; after the release the left and top edges of the selection.
     std::int32_t StartX = 0, StartY = 0;
     // The mouse while dragging, the release point; after the release the right and bottom
-    // edges (exclusive).
+    // edges (inclusive: the pixel under the mouse at the release is part of the crop).
     std::int32_t EndX = 0, EndY = 0;
 
 private:

@@ -1,6 +1,7 @@
 #include "capture/TCropWizardFS.h"
 
 #include "capture/CropImageView.h"
+#include "capture/naming/CaptureRect.h"
 #include "imaging/BitmapFilters.h"
 
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QScreen>
 
 #include <cstring>
+#include <vector>
 
 namespace vimbra {
 namespace {
@@ -45,6 +47,7 @@ TCropWizardFS::TCropWizardFS(const QImage& screenshot, QWidget* owner)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(0, 0);
     Image1->installEventFilter(this);
+    setCursor(Qt::CrossCursor); // also over the sliver a fractional scale leaves beside Image1
 }
 
 TCropWizardFS::~TCropWizardFS() = default;
@@ -54,16 +57,23 @@ QWidget* TCropWizardFS::image1() const {
 }
 
 void TCropWizardFS::prepare(const QRect& captureRect, bool primaryMonitorOnly) {
-    if (primaryMonitorOnly)
+    // The capture rectangle is in device pixels; the window is placed in the toolkit's points,
+    // converted with the monitor it starts on, and shows the screenshot one pixel per device
+    // pixel whatever the scale.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<MonitorPlace> monitors;
+    for (const QScreen* screen : screens)
+        monitors.push_back({screen->geometry(), screen->devicePixelRatio()});
+    const WindowPlace place =
+        PlaceOverPixels(QRect(captureRect.topLeft(), source_.size()), monitors);
+    // The monitor the toolkit converts the place with (the primary one, when only that is
+    // captured).
+    if (place.monitor >= 0)
+        setScreen(screens[place.monitor]);
+    else if (primaryMonitorOnly)
         setScreen(QGuiApplication::primaryScreen());
-    setGeometry(captureRect);
-    // A scaled desktop has more pixels than points: the screenshot is shown at its own
-    // resolution, and the crop stays in its pixels.
-    if (!captureRect.isEmpty() && source_.width() != captureRect.width()) {
-        const qreal scale = qreal(source_.width()) / captureRect.width();
-        shade_.setDevicePixelRatio(scale);
-        Image1->setScale(scale);
-    }
+    setGeometry(place.points);
+    Image1->setScale(place.scale, place.offset);
     selection_.SelectState = 1;
     setWindowTitle(QStringLiteral("Cropped Capture"));
 }
@@ -83,8 +93,21 @@ void TCropWizardFS::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TCropWizardFS::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Image1)
-        return QDialog::eventFilter(watched, event);
+    if (watched == Image1 && Image1Mouse(event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TCropWizardFS::event(QEvent* event) {
+    // At a fractional scale the screen's last pixels lie in the last point's fraction, which
+    // the toolkit rounds past the picture's control: they reach the window itself, in the same
+    // coordinates (the picture sits at its corner).
+    if (Image1Mouse(event))
+        return true;
+    return QDialog::event(event);
+}
+
+bool TCropWizardFS::Image1Mouse(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         Image1MouseDown(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
@@ -96,7 +119,7 @@ bool TCropWizardFS::eventFilter(QObject* watched, QEvent* event) {
         Image1MouseUp(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
         return true;
     default:
-        return QDialog::eventFilter(watched, event);
+        return false;
     }
 }
 

@@ -18,9 +18,10 @@ public:
     explicit TCropWizardFS(const QImage& screenshot, QWidget* owner = nullptr);
     ~TCropWizardFS() override;
 
-    // Bounds = captureRect (screen coordinates); on the primary monitor when asked; caption
-    // "Cropped Capture"; waiting for a press. A screenshot wider than captureRect (a scaled
-    // desktop) is shown at its own resolution.
+    // Covers captureRect (device pixels of the screen, the screenshot's size) and shows the
+    // screenshot there one to one, at any scale of the desktop; on the primary monitor when
+    // asked; caption "Cropped Capture"; waiting for a press. The selection and the crop are in
+    // the screenshot's pixels.
     void prepare(const QRect& captureRect, bool primaryMonitorOnly);
 
     // The chosen part of the screenshot; null until chosen, and after a cancel.
@@ -37,8 +38,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // A mouse event in Image1's coordinates; false for other events.
+    bool Image1Mouse(QEvent* event);
     void finish(CropSelection::Outcome outcome);
 
     const QImage source_; // SourceBitmap: the unaltered screenshot

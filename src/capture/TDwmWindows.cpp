@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QtMath>
 
 namespace vimbra {
 
@@ -21,9 +22,11 @@ public:
     void unregisterThumbnail(ThumbId) override {}
 };
 
-QSize primaryScreenSize() {
+// The primary monitor in the toolkit's points: its top-left corner is where its device pixels
+// put it (not necessarily the desktop's corner).
+QRect primaryScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry().size() : QSize(0, 0);
+    return screen != nullptr ? screen->geometry() : QRect();
 }
 
 } // namespace
@@ -48,14 +51,30 @@ TDwmWindows::~TDwmWindows() {
 }
 
 void TDwmWindows::FormCreate() {
-    const QSize screen = primaryScreenSize();
-    setGeometry(screen.width() - 3, 0, 3, 3);
+    const QRect screen = primaryScreen();
+    setScreen(QGuiApplication::primaryScreen());
+    setGeometry(screen.x() + screen.width() - 3, screen.y(), 3, 3);
+}
+
+QSize TDwmWindows::devicePixels() const {
+    // As the toolkit sizes the native window: points times the scale, rounded.
+    const qreal scale = devicePixelRatioF();
+    return QSize(qRound(width() * scale), qRound(height() * scale));
+}
+
+QPoint TDwmWindows::pixelAt(QPointF point) const {
+    // A device pixel's position divided by the scale may come back a hair short of it.
+    const qreal scale = devicePixelRatioF();
+    return QPoint(qFloor(point.x() * scale + 1e-6), qFloor(point.y() * scale + 1e-6));
 }
 
 void TDwmWindows::Start() {
-    const QSize screen = primaryScreenSize();
+    // The grid, its pictures and the hit test all count the device pixels of the window, which
+    // covers the primary monitor at its own place.
     setWindowOpacity(1.0);
-    setGeometry(0, 0, screen.width(), screen.height());
+    setGeometry(primaryScreen());
+    const auto self = static_cast<NativeWindow>(winId()); // created on its monitor, at its scale
+    const QSize screen = devicePixels();
     renderer_ = desktop_.createThumbnails(this);
     if (!renderer_)
         renderer_ = std::make_unique<NoThumbnails>();
@@ -64,12 +83,12 @@ void TDwmWindows::Start() {
         if (model_)
             model_->DropWindow(window);
     };
-    model_->Start(screen, desktop_.taskbarWindows(static_cast<NativeWindow>(winId())));
+    model_->Start(screen, desktop_.taskbarWindows(self));
 }
 
 void TDwmWindows::mouseMoveEvent(QMouseEvent* event) {
     if (model_) {
-        const QPoint p = event->position().toPoint();
+        const QPoint p = pixelAt(event->position());
         model_->FormMouseMove(p.x(), p.y());
     }
 }
@@ -82,7 +101,7 @@ void TDwmWindows::mouseReleaseEvent(QMouseEvent* event) {
         button = DwmWindowsModel::Button::Left;
     else if (event->button() == Qt::RightButton)
         button = DwmWindowsModel::Button::Right;
-    const QPoint p = event->position().toPoint();
+    const QPoint p = pixelAt(event->position());
     if (const auto picked = model_->FormMouseUp(button, p.x(), p.y())) {
         PickedWindow_ = *picked;
         close();

@@ -8,7 +8,7 @@ namespace vimbra {
 
 class TTopMostWindow;
 
-// The window picker: a window over the primary screen that shows every taskbar window as a live
+// The window picker: a window over the primary monitor that shows every taskbar window as a live
 // picture in a grid, plus the desktop, over a dimmed desktop. A left click on a cell picks its
 // window (brought to the front), a right click or Escape cancels. Created per use.
 class TDwmWindows : public QWidget {
@@ -17,8 +17,13 @@ public:
     explicit TDwmWindows(DesktopWindows& desktop, QWidget* parent = nullptr);
     ~TDwmWindows() override;
 
-    // Covers the primary screen, opaque, and lays out and registers every picture.
+    // Covers the primary screen, opaque, and lays out and registers every picture. The cells
+    // are in device pixels of the window (what the live pictures are drawn in), whatever the
+    // desktop's scale; the mouse is mapped to them.
     void Start();
+    // The window's size in device pixels, and the device pixel under a point of it.
+    QSize devicePixels() const;
+    QPoint pixelAt(QPointF point) const;
 
     // The window picked by a left click; 0 until then and after a cancel.
     NativeWindow PickedWindow() const { return PickedWindow_; }

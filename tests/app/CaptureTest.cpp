@@ -234,7 +234,7 @@ TEST_F(CaptureTest, UsageHintIsNotShownAgainAfterARestart) {
     EXPECT_EQ(fp.dialogs->messages(), QStringList{S(kHint)});
 }
 
-TEST_F(CaptureTest, CaptureRectangleStartsAtTheVirtualDesktopsCorner) {
+TEST_F(CaptureTest, CaptureRectangleIsThePrimaryMonitorAtItsPlaceOrTheWholeDesktop) {
     struct Case {
         const char* what;
         QRect virtualDesktop, primary;
@@ -249,9 +249,9 @@ TEST_F(CaptureTest, CaptureRectangleStartsAtTheVirtualDesktopsCorner) {
         {"single, whole desktop", single, single, false, single},
         {"single, primary only", single, single, true, single},
         {"left, whole desktop", leftOf, primary, false, leftOf},
-        {"left, primary only", leftOf, primary, true, QRect(-1280, 0, 1920, 1080)},
+        {"left, primary only", leftOf, primary, true, primary},
         {"above, whole desktop", above, primary, false, above},
-        {"above, primary only", above, primary, true, QRect(0, -1024, 1920, 1080)},
+        {"above, primary only", above, primary, true, primary},
     };
     for (const Case& k : cases) {
         fp.screen->virtualRect = k.virtualDesktop;

@@ -22,7 +22,7 @@ struct Drag {
 
 class DragTable : public ::testing::TestWithParam<Drag> {};
 
-TEST_P(DragTable, ChoosesTheRectangleBetweenPressAndReleaseWithoutTheEndColumnAndRow) {
+TEST_P(DragTable, ChoosesThePixelsFromPressToReleaseBothIncluded) {
     const Drag& d = GetParam();
     CropSelection s(QSize(100, 80));
     s.MouseDown(d.press);
@@ -35,38 +35,40 @@ TEST_P(DragTable, ChoosesTheRectangleBetweenPressAndReleaseWithoutTheEndColumnAn
 INSTANTIATE_TEST_SUITE_P(
     Drags, DragTable,
     ::testing::Values(
-        Drag{"DownRight", {10, 20}, {40, 60}, Outcome::Chosen, {10, 20, 30, 40}},
-        Drag{"UpLeft", {40, 60}, {10, 20}, Outcome::Chosen, {10, 20, 30, 40}},
-        Drag{"DownLeft", {40, 20}, {10, 60}, Outcome::Chosen, {10, 20, 30, 40}},
-        Drag{"UpRight", {10, 60}, {40, 20}, Outcome::Chosen, {10, 20, 30, 40}},
-        Drag{"OnePixelWide", {10, 20}, {11, 60}, Outcome::Chosen, {10, 20, 1, 40}},
-        Drag{"OnePixelHighLeftward", {40, 20}, {10, 21}, Outcome::Chosen, {10, 20, 30, 1}},
+        Drag{"DownRight", {10, 20}, {40, 60}, Outcome::Chosen, {10, 20, 31, 41}},
+        Drag{"UpLeft", {40, 60}, {10, 20}, Outcome::Chosen, {10, 20, 31, 41}},
+        Drag{"DownLeft", {40, 20}, {10, 60}, Outcome::Chosen, {10, 20, 31, 41}},
+        Drag{"UpRight", {10, 60}, {40, 20}, Outcome::Chosen, {10, 20, 31, 41}},
+        // To the far corner: the last column and row are part of it.
+        Drag{"WholeScreenshot", {0, 0}, {99, 79}, Outcome::Chosen, {0, 0, 100, 80}},
+        Drag{"WholeScreenshotUpward", {99, 79}, {0, 0}, Outcome::Chosen, {0, 0, 100, 80}},
+        Drag{"OnePixelWide", {10, 20}, {10, 60}, Outcome::Chosen, {10, 20, 1, 41}},
+        Drag{"OnePixelHighLeftward", {40, 20}, {10, 20}, Outcome::Chosen, {10, 20, 31, 1}},
+        Drag{"TwoPixels", {10, 20}, {11, 20}, Outcome::Chosen, {10, 20, 2, 1}},
         Drag{"Click", {10, 20}, {10, 20}, Outcome::Cancelled, {}},
-        Drag{"ZeroWidth", {10, 20}, {10, 60}, Outcome::Cancelled, {}},
-        Drag{"ZeroHeight", {10, 20}, {70, 20}, Outcome::Cancelled, {}},
         Drag{"ReleasedBeyondBottomRight", {90, 70}, {150, 130}, Outcome::Chosen, {90, 70, 10, 10}},
-        Drag{"ReleasedBeyondTopLeft", {5, 6}, {-20, -30}, Outcome::Chosen, {0, 0, 5, 6}},
-        // Everything left of column 0 lies outside the screenshot.
-        Drag{"LeftOfTheFirstColumn", {0, 10}, {-10, 50}, Outcome::Cancelled, {}}),
+        Drag{"ReleasedBeyondTopLeft", {5, 6}, {-20, -30}, Outcome::Chosen, {0, 0, 6, 7}},
+        // Only column 0 of the drag lies inside the screenshot.
+        Drag{"LeftOfTheFirstColumn", {0, 10}, {-10, 50}, Outcome::Chosen, {0, 10, 1, 41}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CropSelection, SizeTextIsSignedAndTheSelectionFollowsTheMouseInEitherDirection) {
     CropSelection s(QSize(100, 80));
     s.MouseDown({50, 40});
     EXPECT_EQ(s.sizeText(), "") << "no text before the first move";
-    EXPECT_EQ(s.selection(), QRect(50, 40, 0, 0));
+    EXPECT_EQ(s.selection(), QRect()) << "nothing shown on the pressed pixel alone";
 
     ASSERT_TRUE(s.MouseMove({53, 45}));
     EXPECT_EQ(s.sizeText(), "3x5");
-    EXPECT_EQ(s.selection(), QRect(50, 40, 3, 5)) << "column 53 and row 45 are outside";
+    EXPECT_EQ(s.selection(), QRect(50, 40, 4, 6)) << "column 53 and row 45 are inside";
 
     ASSERT_TRUE(s.MouseMove({20, 10}));
     EXPECT_EQ(s.sizeText(), "-30x-30");
-    EXPECT_EQ(s.selection(), QRect(20, 10, 30, 30));
+    EXPECT_EQ(s.selection(), QRect(20, 10, 31, 31));
 
     ASSERT_TRUE(s.MouseMove({-15, 200})); // outside the screenshot, the button still held
     EXPECT_EQ(s.sizeText(), "-65x160");
-    EXPECT_EQ(s.selection(), QRect(-15, 40, 65, 160));
+    EXPECT_EQ(s.selection(), QRect(-15, 40, 66, 161));
 }
 
 TEST(CropSelection, ButtonsCountOnlyInTheirState) {
@@ -86,7 +88,7 @@ TEST(CropSelection, ButtonsCountOnlyInTheirState) {
     s.MouseDown({1, 1});
     EXPECT_FALSE(s.MouseMove({2, 2}));
     EXPECT_EQ(s.MouseUp({50, 50}), Outcome::Pending) << "one selection per window";
-    EXPECT_EQ(s.crop(), QRect(10, 10, 10, 20));
+    EXPECT_EQ(s.crop(), QRect(10, 10, 11, 21));
     EXPECT_EQ((std::vector{s.StartX, s.StartY, s.EndX, s.EndY}), (std::vector{10, 10, 20, 30}));
 }
 

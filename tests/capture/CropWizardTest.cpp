@@ -1,5 +1,6 @@
 // The area selection window on the offscreen platform: what it shows while dragging and which
 // part of the screenshot it hands back.
+#include "CropWizardSupport.h"
 #include "capture/CropImageView.h"
 #include "capture/CropWizardAreaSelector.h"
 #include "capture/TCropWizardFS.h"
@@ -17,26 +18,6 @@
 
 namespace vimbra {
 namespace {
-
-// Every pixel differs from its neighbours, so a crop one pixel off is caught.
-QImage Screenshot(int width = 240, int height = 160) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x % 256, (y * 3) % 256, (x * 7 + y * 11) % 256));
-    return image;
-}
-
-int Lighter(int c) {
-    return c + 150 * (255 - c) / 255;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-    QMouseEvent event(type, at, target->mapToGlobal(at),
-                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
 
 void Drag(TCropWizardFS& window, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
     QWidget* image = window.image1();
@@ -90,26 +71,27 @@ TEST_P(WizardDrags, HandBackTheUnalteredPixelsOfTheRectangle) {
 INSTANTIATE_TEST_SUITE_P(
     Directions, WizardDrags,
     ::testing::Values(
-        DragCase{"DownRight", {20, 30}, {120, 90}, Qt::LeftButton, {20, 30, 100, 60}},
-        DragCase{"UpLeft", {120, 90}, {20, 30}, Qt::LeftButton, {20, 30, 100, 60}},
-        DragCase{"DownLeft", {120, 30}, {20, 90}, Qt::LeftButton, {20, 30, 100, 60}},
+        DragCase{"DownRight", {20, 30}, {120, 90}, Qt::LeftButton, {20, 30, 101, 61}},
+        DragCase{"UpLeft", {120, 90}, {20, 30}, Qt::LeftButton, {20, 30, 101, 61}},
+        DragCase{"DownLeft", {120, 30}, {20, 90}, Qt::LeftButton, {20, 30, 101, 61}},
         DragCase{
-            "UpRightWithTheRightButton", {20, 90}, {120, 30}, Qt::RightButton, {20, 30, 100, 60}},
-        DragCase{"OnePixelWide", {50, 10}, {51, 150}, Qt::LeftButton, {50, 10, 1, 140}},
+            "UpRightWithTheRightButton", {20, 90}, {120, 30}, Qt::RightButton, {20, 30, 101, 61}},
+        DragCase{"OnePixelWide", {50, 10}, {50, 150}, Qt::LeftButton, {50, 10, 1, 141}},
+        DragCase{"ToTheLastColumnAndRow", {0, 0}, {239, 159}, Qt::LeftButton, {0, 0, 240, 160}},
         DragCase{"ReleasedBeyondTheRightAndBottom",
                  {200, 120},
                  {400, 300},
                  Qt::LeftButton,
                  {200, 120, 40, 40}},
-        DragCase{"ReleasedBeyondTheTopLeft", {30, 40}, {-50, -60}, Qt::LeftButton, {0, 0, 30, 40}}),
+        DragCase{"ReleasedBeyondTheTopLeft", {30, 40}, {-50, -60}, Qt::LeftButton, {0, 0, 31, 41}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(CropWizard, EndColumnAndRowAreLeftOut) {
+TEST(CropWizard, ThePixelUnderTheMouseAtTheReleaseIsIncluded) {
     Shown s;
     Drag(s.window, {10, 10}, {20, 15});
     const QImage& crop = s.window.result();
-    ASSERT_EQ(crop.size(), QSize(10, 5));
-    EXPECT_EQ(crop.pixel(9, 4), s.screenshot.pixel(19, 14));
+    ASSERT_EQ(crop.size(), QSize(11, 6));
+    EXPECT_EQ(crop.pixel(10, 5), s.screenshot.pixel(20, 15));
 }
 
 TEST(CropWizard, FractionsOfAPixelCountAsThePixelTheyAreIn) {
@@ -117,23 +99,7 @@ TEST(CropWizard, FractionsOfAPixelCountAsThePixelTheyAreIn) {
     QWidget* image = s.window.image1();
     SendMouse(image, QEvent::MouseButtonPress, {20.7, 30.6}, Qt::LeftButton);
     SendMouse(image, QEvent::MouseButtonRelease, {120.6, 90.7}, Qt::LeftButton);
-    EXPECT_EQ(s.window.result(), s.screenshot.copy(20, 30, 100, 60));
-}
-
-// A scaled desktop: the screenshot has two pixels per point of the capture rectangle.
-TEST(CropWizard, ScaledDesktopCropsInScreenshotPixels) {
-    const QImage screenshot = Screenshot(480, 320);
-    TCropWizardFS window(screenshot);
-    window.prepare(QRect(0, 0, 240, 160), false);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QWidget* image = window.image1();
-    EXPECT_EQ(image->size(), QSize(240, 160));
-    SendMouse(image, QEvent::MouseButtonPress, {10.5, 20.25}, Qt::LeftButton);
-    SendMouse(image, QEvent::MouseMove, {100, 100}, Qt::LeftButton);
-    EXPECT_EQ(window.selection().sizeText(), "179x160");
-    SendMouse(image, QEvent::MouseButtonRelease, {60, 45}, Qt::LeftButton);
-    EXPECT_EQ(window.result(), screenshot.copy(21, 40, 99, 50));
+    EXPECT_EQ(s.window.result(), s.screenshot.copy(20, 30, 101, 61));
 }
 
 TEST(CropWizard, ClickWithoutDraggingAndEscapeChooseNothing) {
@@ -165,28 +131,6 @@ TEST(CropWizard, ClickWithoutDraggingAndEscapeChooseNothing) {
     }
 }
 
-// Pixels of what the screen shows that differ from the lightened screenshot with the
-// selection (pixels) as its negative, leaving out the box of the size text (points).
-int WrongPixels(const QImage& shown, const QImage& screenshot, const QRect& selected,
-                const QRect& textBox, qreal scale, QPoint* first) {
-    const QRect leftOut = QRectF(textBox.x() * scale, textBox.y() * scale, textBox.width() * scale,
-                                 textBox.height() * scale)
-                              .toAlignedRect();
-    int wrong = 0;
-    for (int y = 0; y < screenshot.height(); ++y)
-        for (int x = 0; x < screenshot.width(); ++x) {
-            if (leftOut.adjusted(-2, -2, 2, 2).contains(x, y))
-                continue;
-            const QRgb src = screenshot.pixel(x, y);
-            int r = Lighter(qRed(src)), g = Lighter(qGreen(src)), b = Lighter(qBlue(src));
-            if (selected.contains(x, y))
-                r = 255 - r, g = 255 - g, b = 255 - b;
-            if (shown.pixel(x, y) != qRgb(r, g, b) && wrong++ == 0)
-                *first = QPoint(x, y);
-        }
-    return wrong;
-}
-
 // The screen shows the lightened screenshot with the selection as its negative; a drag that
 // grows, shrinks and turns the rectangle leaves no stale pixels behind.
 TEST(CropWizard, ScreenShowsLightenedPictureAndInvertedSelectionAfterEveryStep) {
@@ -215,45 +159,6 @@ TEST(CropWizard, ScreenShowsLightenedPictureAndInvertedSelectionAfterEveryStep) 
         }
     }
     SendMouse(image, QEvent::MouseButtonRelease, {230, 10}, Qt::LeftButton);
-}
-
-// On a screen scaled by two (see CMakeLists.txt) the screenshot has two pixels per point: it is
-// painted pixel for pixel, every pixel whose state a step changed is repainted, and the
-// selection follows the mouse in whole pixels.
-TEST(CropWizardScaled, ShowsTheScreenshotPixelForPixel) {
-    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
-    const QImage screenshot = Screenshot(480, 320);
-    TCropWizardFS window(screenshot);
-    window.prepare(QRect(0, 0, 240, 160), false);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* image = static_cast<CropImageView*>(window.image1());
-    SendMouse(image, QEvent::MouseButtonPress, {50.5, 30}, Qt::LeftButton);
-    QRect before = window.selection().selection();
-    const QPointF steps[] = {{200, 140}, {130.5, 80.5}, {20, 10}};
-    for (QPointF at : steps) {
-        SendMouse(image, QEvent::MouseMove, at, Qt::LeftButton);
-        const QRect after = window.selection().selection();
-        const QRegion changed = image->changedRegion(before, QRect());
-        const QRegion flipped = QRegion(before).xored(QRegion(after));
-        for (const QRect& r : flipped)
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    ASSERT_TRUE(changed.contains(QPoint(x / 2, y / 2)))
-                        << "pixel (" << x << ", " << y << ") not repainted";
-        before = after;
-
-        const QImage shown = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), screenshot.size());
-        QPoint first;
-        EXPECT_EQ(WrongPixels(shown, screenshot, after,
-                              QRect(at.toPoint() - QPoint(21, -4), QSize(100, 30)), 2, &first),
-                  0)
-            << "after the move to (" << at.x() << ", " << at.y() << "), first at (" << first.x()
-            << ", " << first.y() << ")";
-    }
-    SendMouse(image, QEvent::MouseButtonRelease, {20, 10}, Qt::LeftButton);
-    EXPECT_EQ(window.result(), screenshot.copy(40, 20, 61, 40));
 }
 
 // The window covers exactly the capture rectangle it was given, on the primary monitor when
@@ -294,7 +199,7 @@ TEST(CropWizardAreaSelector, RunsModallyAndReturnsTheCropOrNothing) {
     };
     afterShown([](TCropWizardFS& w) { Drag(w, {70, 50}, {10, 20}); });
     EXPECT_EQ(selector.selectArea(screenshot, QRect(0, 0, 240, 160), false, nullptr),
-              screenshot.copy(10, 20, 60, 30));
+              screenshot.copy(10, 20, 61, 31));
 
     afterShown([](TCropWizardFS& w) { PressEscape(&w); });
     EXPECT_TRUE(selector.selectArea(screenshot, QRect(0, 0, 240, 160), true, nullptr).isNull());

@@ -62,7 +62,7 @@ read -r wx wy < <(place "$win")
 click 74 25 # ButtonCaptureArea
 timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' >/dev/null ||
     fail "no area selection window"
-xdotool mousemove --sync $((px + 240)) $((py + 160)) mousedown 1
+xdotool mousemove --sync $((px + 239)) $((py + 159)) mousedown 1 # its last pixel
 xdotool mousemove --sync $((px + 120)) $((py + 80))
 xdotool mousemove --sync "$px" "$py" mouseup 1
 wait_until capture_count_is Capture 1 || fail "no area capture stored: $(ls "$captures")"

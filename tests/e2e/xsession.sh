@@ -18,22 +18,103 @@ fail() {
     exit 1
 }
 
-# start_xsession [--no-window-manager]: the window manager's process id is in E2E_WM_PID.
+# start_xsession [--no-window-manager] [--dpi N]: an Xvfb screen of 1280 x 800; --dpi N puts
+# "Xft.dpi: N" into the server's resources (a desktop scaled by N / 96). The window manager's
+# process id is in E2E_WM_PID.
 start_xsession() {
-    E2E_HOME=$(mktemp -d)
-    export HOME="$E2E_HOME" XDG_CONFIG_HOME="$E2E_HOME/.config" XDG_DATA_HOME="$E2E_HOME/.local/share"
-    export XDG_RUNTIME_DIR="$E2E_HOME/run"
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    local wm=yes dpi=
+    while (($#)); do
+        case "$1" in
+        --no-window-manager) wm= ;;
+        --dpi) dpi=$2 && shift ;;
+        *) fail "start_xsession: unknown option $1" ;;
+        esac
+        shift
+    done
+    new_home
     local fifo="$E2E_HOME/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # The resources live as long as the server: it must not reset when its last client leaves.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp ${dpi:+-noreset} 3>"$fifo" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     local display
     read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
     export DISPLAY=":$display"
-    [ "${1:-}" = --no-window-manager ] && return 0
+    [ -n "$dpi" ] && set_dpi "$dpi"
+    [ -n "$wm" ] || return 0
     start_wm
+}
+
+# new_home: a private home, configuration and runtime folder for the session.
+new_home() {
+    E2E_HOME=$(mktemp -d)
+    export HOME="$E2E_HOME" XDG_CONFIG_HOME="$E2E_HOME/.config" XDG_DATA_HOME="$E2E_HOME/.local/share"
+    export XDG_RUNTIME_DIR="$E2E_HOME/run"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR
+}
+
+# set_dpi N: the desktop's font resolution in the X resources, as a desktop scaled by N / 96
+# sets it; programs started afterwards scale by it.
+set_dpi() {
+    echo "Xft.dpi: $1" >"$E2E_HOME/resources"
+    xrdb -nocpp -merge "$E2E_HOME/resources" || fail "xrdb could not set Xft.dpi"
+    xrdb -query | grep -q "^Xft.dpi:[[:space:]]*$1\$" || fail "Xft.dpi is not $1: $(xrdb -query)"
+}
+
+# start_xorg_monitors WIDTHxHEIGHT MONITOR...: an X server of several monitors without a GPU: Xorg
+# with the dummy video driver, a private configuration and log, a framebuffer of the given size,
+# and a RandR monitor for each MONITOR (WIDTHxHEIGHT+X+Y), the first one the primary (it holds the
+# server's one output, so toolkits take it as the primary). No window manager. Exits with 77
+# (the test is skipped) when Xorg, xrandr or the dummy driver is not installed.
+start_xorg_monitors() {
+    local fb=$1
+    shift
+    if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
+        [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+        echo "SKIP: Xorg, xrandr or the dummy video driver is not installed"
+        exit 77
+    fi
+    new_home
+    mkdir -p "$E2E_HOME/xorg.conf.d"
+    printf '%s\n' \
+        'Section "ServerFlags"' '    Option "AutoAddDevices" "false"' \
+        '    Option "AutoAddGPU" "false"' '    Option "DontVTSwitch" "true"' 'EndSection' \
+        'Section "Device"' '    Identifier "dummy"' '    Driver "dummy"' '    VideoRam 256000' \
+        'EndSection' \
+        'Section "Monitor"' '    Identifier "monitor"' '    HorizSync 5.0-1000.0' \
+        '    VertRefresh 5.0-200.0' 'EndSection' \
+        'Section "Screen"' '    Identifier "screen"' '    Device "dummy"' \
+        '    Monitor "monitor"' '    DefaultDepth 24' '    SubSection "Display"' \
+        '        Depth 24' '        Virtual 4096 2048' '    EndSubSection' 'EndSection' \
+        >"$E2E_HOME/xorg.conf"
+    local fifo="$E2E_HOME/displayfd"
+    mkfifo "$fifo"
+    Xorg -displayfd 3 -config "$E2E_HOME/xorg.conf" -configdir "$E2E_HOME/xorg.conf.d" \
+        -logfile "$E2E_HOME/xorg.log" -nolisten tcp -noreset -novtswitch -sharevts \
+        3>"$fifo" >"$E2E_HOME/xorg.out" 2>&1 &
+    E2E_PIDS+=($!)
+    local display
+    read -r -t 30 display <"$fifo" || fail "Xorg did not start: $(tail -n 20 "$E2E_HOME/xorg.out")"
+    export DISPLAY=":$display"
+    local output mode
+    output=$(xrandr | awk '/ connected/ { print $1; exit }')
+    [ -n "$output" ] || fail "Xorg has no output: $(xrandr)"
+    # The output's own picture must fit into the framebuffer: its smallest mode does.
+    mode=$(xrandr | awk '/^ +[0-9]+x[0-9]+/ { m = $1 } END { print m }')
+    xrandr --output "$output" --mode "$mode" --pos 0x0 --primary || fail "xrandr: no mode $mode"
+    xrandr --fb "$fb" || fail "xrandr could not make the framebuffer $fb"
+    local monitor i=0 w h x y owner
+    for monitor in "$@"; do
+        IFS='x+' read -r w h x y <<<"$monitor"
+        owner=none
+        [ "$i" = 0 ] && owner=$output
+        xrandr --setmonitor "e2e-$i" "$w/$((w / 4))x$h/$((h / 4))+$x+$y" "$owner" >/dev/null ||
+            fail "no monitor $monitor"
+        i=$((i + 1))
+    done
+    [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: $#" ] ||
+        fail "monitors: $(xrandr --listmonitors)"
 }
 
 E2E_WM_PID= # the session's window manager

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QtMath>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -250,7 +251,11 @@ void X11DesktopWindows::keepAbove(QWidget* window, bool above) {
 std::unique_ptr<ThumbnailRenderer> X11DesktopWindows::createThumbnails(QWidget* target) {
     if (target == nullptr)
         return nullptr;
-    return MakeX11Thumbnails(static_cast<NativeWindow>(target->winId()), target->size());
+    // The pictures are drawn by the X server, in device pixels: the window's size in points
+    // times the scale, as the toolkit sized the native window.
+    const qreal scale = target->devicePixelRatioF();
+    const QSize pixels(qRound(target->width() * scale), qRound(target->height() * scale));
+    return MakeX11Thumbnails(static_cast<NativeWindow>(target->winId()), pixels);
 }
 
 } // namespace

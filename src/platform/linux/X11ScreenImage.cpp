@@ -1,6 +1,9 @@
 #include "platform/linux/X11ScreenImage.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -70,6 +73,37 @@ QImage ToQImage(XImage& image) {
     return result;
 }
 
+// The root window's pixels that some monitor shows, in device pixels; empty when there is one
+// monitor or none (the root is then all shown). Qt keeps each monitor's corner in device pixels
+// and its size in points.
+QRegion ShownByMonitors() {
+    const QList<QScreen*> screens =
+        qGuiApp != nullptr ? QGuiApplication::screens() : QList<QScreen*>();
+    if (screens.size() < 2)
+        return {};
+    QRegion shown;
+    for (const QScreen* screen : screens) {
+        const QRect points = screen->geometry();
+        const qreal scale = screen->devicePixelRatio();
+        shown += QRect(points.topLeft(),
+                       QSize(qRound(points.width() * scale), qRound(points.height() * scale)));
+    }
+    return shown;
+}
+
+// Where no monitor shows the root, the screen shows nothing: black, whatever the root holds.
+void BlackenUnshown(QImage& image, const QRect& rect) {
+    const QRegion shown = ShownByMonitors();
+    if (shown.isEmpty())
+        return;
+    const QRegion unshown = QRegion(rect).subtracted(shown);
+    if (unshown.isEmpty())
+        return;
+    QPainter painter(&image);
+    for (const QRect& r : unshown)
+        painter.fillRect(r.translated(-rect.topLeft()), Qt::black);
+}
+
 } // namespace
 
 QImage GrabRootArea(Display* display, const QRect& rect) {
@@ -94,13 +128,18 @@ QImage GrabRootArea(Display* display, const QRect& rect) {
         if (trap.sync() != 0 || !image)
             return {};
     }
-    const QImage pixels = ToQImage(*image);
+    QImage pixels = ToQImage(*image);
     if (pixels.isNull())
         return {};
-    if (visible == rect)
+    if (visible == rect) {
+        BlackenUnshown(pixels, rect);
         return pixels;
-    QPainter painter(&result);
-    painter.drawImage(visible.topLeft() - rect.topLeft(), pixels);
+    }
+    {
+        QPainter painter(&result);
+        painter.drawImage(visible.topLeft() - rect.topLeft(), pixels);
+    }
+    BlackenUnshown(result, rect);
     return result;
 }
 
