@@ -64,13 +64,13 @@ set_dpi() {
 
 # start_xorg_monitors WIDTHxHEIGHT MONITOR...: an X server of several monitors without a GPU: Xorg
 # with the dummy video driver, a private configuration and log, a framebuffer of the given size,
-# and a RandR monitor for each MONITOR (WIDTHxHEIGHT+X+Y), the first one the primary (it holds the
-# server's one output, so toolkits take it as the primary). No window manager. Exits with 77
-# (the test is skipped) when Xorg, xrandr or the dummy driver is not installed.
+# and a monitor for each MONITOR (WIDTHxHEIGHT+X+Y), the first one the primary. No window
+# manager. Exits with 77 (the test is skipped) when Xorg, xrandr, gtf or the dummy driver is not
+# installed.
 start_xorg_monitors() {
     local fb=$1
     shift
-    if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null ||
+    if ! command -v Xorg >/dev/null || ! command -v xrandr >/dev/null || ! command -v gtf >/dev/null ||
         [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
         echo "SKIP: Xorg, xrandr or the dummy video driver is not installed"
         exit 77
@@ -97,22 +97,26 @@ start_xorg_monitors() {
     local display
     read -r -t 30 display <"$fifo" || fail "Xorg did not start: $(tail -n 20 "$E2E_HOME/xorg.out")"
     export DISPLAY=":$display"
-    local output mode
-    output=$(xrandr | awk '/ connected/ { print $1; exit }')
-    [ -n "$output" ] || fail "Xorg has no output: $(xrandr)"
-    # The output's own picture must fit into the framebuffer: its smallest mode does.
-    mode=$(xrandr | awk '/^ +[0-9]+x[0-9]+/ { m = $1 } END { print m }')
-    xrandr --output "$output" --mode "$mode" --pos 0x0 --primary || fail "xrandr: no mode $mode"
-    xrandr --fb "$fb" || fail "xrandr could not make the framebuffer $fb"
-    local monitor i=0 w h x y owner
+    # One output of the driver per monitor, each showing a mode of the monitor's size: the
+    # server then has a CRTC per monitor, keeps the pointer on them and lists them as RandR
+    # monitors.
+    local outputs=() monitor i=0 w h x y args=(--fb "$fb")
+    read -r -a outputs <<<"$(xrandr | awk '/ (dis)?connected/ { printf "%s ", $1 }')"
+    [ "${#outputs[@]}" -ge $# ] || fail "Xorg has ${#outputs[@]} outputs for $# monitors: $(xrandr)"
     for monitor in "$@"; do
         IFS='x+' read -r w h x y <<<"$monitor"
-        owner=none
-        [ "$i" = 0 ] && owner=$output
-        xrandr --setmonitor "e2e-$i" "$w/$((w / 4))x$h/$((h / 4))+$x+$y" "$owner" >/dev/null ||
-            fail "no monitor $monitor"
+        if ! xrandr | grep -q "^ *e2e-${w}x$h "; then
+            # shellcheck disable=SC2046 # the modeline's fields, one word each
+            xrandr --newmode "e2e-${w}x$h" $(gtf "$w" "$h" 60 |
+                awk '/Modeline/ { $1 = ""; $2 = ""; print tolower($0) }') ||
+                fail "no mode ${w}x$h"
+        fi
+        xrandr --addmode "${outputs[$i]}" "e2e-${w}x$h" || fail "no mode ${w}x$h for ${outputs[$i]}"
+        args+=(--output "${outputs[$i]}" --mode "e2e-${w}x$h" --pos "${x}x$y")
+        [ "$i" = 0 ] && args+=(--primary)
         i=$((i + 1))
     done
+    xrandr "${args[@]}" || fail "xrandr ${args[*]} failed: $(xrandr)"
     [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: $#" ] ||
         fail "monitors: $(xrandr --listmonitors)"
 }

@@ -4,13 +4,16 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QtMath>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vimbra::x11 {
 
@@ -75,25 +78,40 @@ QImage ToQImage(XImage& image) {
 
 // The root window's pixels that some monitor shows, in device pixels; empty when there is one
 // monitor or none (the root is then all shown). Qt keeps each monitor's corner in device pixels
-// and its size in points.
-QRegion ShownByMonitors() {
+// and its size in points: at a fractional scale the size in pixels is known to a pixel, so a far
+// edge that close to another monitor's near edge or to the root's edge is taken to meet it.
+QRegion ShownByMonitors(const QSize& root) {
     const QList<QScreen*> screens =
         qGuiApp != nullptr ? QGuiApplication::screens() : QList<QScreen*>();
     if (screens.size() < 2)
         return {};
+    std::vector<int> lefts{root.width()};
+    std::vector<int> tops{root.height()};
+    for (const QScreen* screen : screens) {
+        lefts.push_back(screen->geometry().left());
+        tops.push_back(screen->geometry().top());
+    }
+    const auto snapped = [](int edge, const std::vector<int>& edges, int slack) {
+        for (int e : edges)
+            if (std::abs(edge - e) <= slack)
+                return e;
+        return edge;
+    };
     QRegion shown;
     for (const QScreen* screen : screens) {
         const QRect points = screen->geometry();
         const qreal scale = screen->devicePixelRatio();
-        shown += QRect(points.topLeft(),
-                       QSize(qRound(points.width() * scale), qRound(points.height() * scale)));
+        const int slack = qCeil(scale / 2);
+        const int right = snapped(points.left() + qRound(points.width() * scale), lefts, slack);
+        const int bottom = snapped(points.top() + qRound(points.height() * scale), tops, slack);
+        shown += QRect(points.topLeft(), QPoint(right - 1, bottom - 1));
     }
     return shown;
 }
 
 // Where no monitor shows the root, the screen shows nothing: black, whatever the root holds.
-void BlackenUnshown(QImage& image, const QRect& rect) {
-    const QRegion shown = ShownByMonitors();
+void BlackenUnshown(QImage& image, const QRect& rect, const QSize& root) {
+    const QRegion shown = ShownByMonitors(root);
     if (shown.isEmpty())
         return;
     const QRegion unshown = QRegion(rect).subtracted(shown);
@@ -132,14 +150,14 @@ QImage GrabRootArea(Display* display, const QRect& rect) {
     if (pixels.isNull())
         return {};
     if (visible == rect) {
-        BlackenUnshown(pixels, rect);
+        BlackenUnshown(pixels, rect, screen.size());
         return pixels;
     }
     {
         QPainter painter(&result);
         painter.drawImage(visible.topLeft() - rect.topLeft(), pixels);
     }
-    BlackenUnshown(result, rect);
+    BlackenUnshown(result, rect, screen.size());
     return result;
 }
 

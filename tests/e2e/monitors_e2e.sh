@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Captures of the real program on several monitors: Xorg with the dummy video driver and RandR
+# monitors (no window manager), windows of known colours filling each monitor, and windows where
+# no monitor shows the root; "Only capture" mode with lossless PNG.
+# - two: the primary (1280 x 800) right of another (1024 x 768). With "Use only Primary Monitor"
+#   the area selection covers the primary at its place and a drag over it stores it; the picker
+#   covers the primary and a click on a cell stores that window. Then, the main window on the
+#   other monitor, the whole desktop is stored, black below the smaller monitor, and the main
+#   window comes back there.
+# - three: three monitors of different sizes, the program scaled by QT_SCALE_FACTOR=1.5; the
+#   whole desktop is stored pixel for pixel, black where no monitor is.
+# Usage: monitors_e2e.sh BIN_DIR two|three
+source "$(dirname "$0")/xsession.sh"
+bin="$1"
+layout="${2:-}"
+case "$layout" in
+two) start_xorg_monitors 2304x800 1280x800+1024+0 1024x768+0+0 ;;
+three) start_xorg_monitors 3104x1000 1280x800+1024+0 1024x768+0+232 800x600+2304+0 ;;
+*) fail "usage: monitors_e2e.sh BIN_DIR two|three" ;;
+esac
+start_hostemu "$bin"
+SOLID_BIN=$bin
+source "$(dirname "$0")/solidwindows.sh"
+
+captures_now() { find "$captures" -maxdepth 1 -name '*.png' 2>/dev/null | wc -l; }
+captures_reach() { [ "$(captures_now)" -ge "$1" ]; }
+newest_capture() {
+    find "$captures" -maxdepth 1 -name '*.png' -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-
+}
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# geometry ID: "X Y WIDTH HEIGHT" of a window.
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
+# expect_parts PICTURE SIZE [COLOUR X Y WIDTH HEIGHT]...: the picture has that size and shows
+# each colour over that rectangle.
+expect_parts() {
+    local shot=$1
+    [ "$("$bin/e2e_picture" size "$shot")" = "$2" ] ||
+        fail "$shot is $("$bin/e2e_picture" size "$shot"), not $2"
+    shift 2
+    while (($#)); do
+        "$bin/e2e_picture" fill "$E2E_HOME/part.png" "$4" "$5" "$1"
+        "$bin/e2e_picture" compare "$shot" "$E2E_HOME/part.png" "$2" "$3" ||
+            fail "$shot does not show $1 over $4 x $5 at $2,$3"
+        shift 5
+    done
+}
+
+# start_program [PREFERENCE...]: the program with those preferences; its main window in $win.
+start_program() {
+    only_capture_png PopupMenu2_Tag=1 "$@"
+    "$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
+    pid=$!
+    E2E_PIDS+=($pid)
+    win=$(wait_window 'Uploader' "$pid") || fail "no main window"
+}
+stop_program() {
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    rm -f "$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
+}
+# click X Y: a click on the main window at a place given in its points (its layout unscaled).
+click() {
+    local s=${QT_SCALE_FACTOR:-1}
+    wait_until viewable "$win" || fail "the main window is not on the screen"
+    xdotool mousemove --sync --window "$win" "$(awk -v v="$1" -v s="$s" 'BEGIN { printf "%d", v * s }')" \
+        "$(awk -v v="$2" -v s="$s" 'BEGIN { printf "%d", v * s }')" click 1
+}
+# area EXPECTED-GEOMETRY FROM_X FROM_Y TO_X TO_Y COUNT: an area capture whose selection window
+# must cover EXPECTED-GEOMETRY ("X Y WIDTH HEIGHT"), dragged between two screen pixels; prints
+# the stored picture.
+area() {
+    click 74 25 # ButtonCaptureArea
+    local crop
+    crop=$(timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' | head -n 1) ||
+        fail "no area selection window"
+    [ "$(geometry "$crop")" = "$1" ] ||
+        fail "the area selection window covers $(geometry "$crop"), not $1"
+    xdotool mousemove --sync "$2" "$3" mousedown 1
+    xdotool mousemove --sync $((($2 + $4) / 2)) $((($3 + $5) / 2))
+    xdotool mousemove --sync "$4" "$5" mouseup 1
+    wait_until captures_reach "$6" || fail "no area capture stored: $(cat "$E2E_HOME/program.log")"
+    newest_capture
+}
+
+if [ "$layout" = two ]; then
+    window left 00ffff 1024x768+0+0 --title Left
+    window primaryA ff0000 640x800+1024+0 --title PrimaryA
+    window primaryB 00ff00 640x800+1664+0 --title PrimaryB
+    window unseen ff00ff 1024x32+0+768 --title Unseen # where no monitor shows the root
+
+    # --- Only the primary monitor: the area selection covers it at its place.
+    start_program OptUsePrimaryMonitor_Checked=true
+    xdotool windowmove --sync "$win" 1100 100
+    shot=$(area "1024 0 1280 800" 1024 0 2303 799 1)
+    expect_parts "$shot" 1280x800 ff0000 0 0 640 800 00ff00 640 0 640 800
+
+    # --- The picker covers the primary; a click on a window's cell picks it.
+    picker_shown() {
+        local w
+        for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^DwmWindows$' 2>/dev/null); do
+            [ "$(geometry "$w")" = "1024 0 1280 800" ] && echo "$w" && return 0
+        done
+        return 1
+    }
+    picker=
+    for _ in 1 2 3; do # a click just after the capture may come before the window takes it
+        click 123 25    # ButtonSelectAeroWindow
+        for _ in $(seq 50); do
+            picker=$(picker_shown) && break
+            sleep 0.1
+        done
+        [ -n "$picker" ] && break
+    done
+    [ -n "$picker" ] || fail "no picker over the primary monitor: $(xdotool search --onlyvisible --name DwmWindows | xargs -r -n 1 xwininfo -id)"
+    n=0 titled=()
+    while read -r wid rest; do
+        [ "$((wid))" = "$((picker))" ] && continue
+        n=$((n + 1))
+        [ -n "$rest" ] && titled+=("$((wid))")
+    done < <("$bin/picker_probe" list)
+    k=1
+    while [ $((k * k)) -lt $((n + 1)) ]; do k=$((k + 1)); done
+    for i in "${!titled[@]}"; do
+        [ "${titled[$i]}" = "$(($(id primaryB)))" ] || continue
+        x=$((1024 + i % k * (1280 / k) + 1280 / k / 2)) y=$((i / k * (800 / k) + 800 / k / 2))
+    done
+    [ -n "${x:-}" ] || fail "PrimaryB has no cell: $("$bin/picker_probe" list)"
+    xdotool mousemove --sync "$x" "$y" click 1
+    wait_until captures_reach 2 || fail "no capture after the pick: $(cat "$E2E_HOME/program.log")"
+    shot=$(newest_capture)
+    case "$(basename "$shot")" in *PrimaryB*) ;; *) fail "the pick at $x,$y stored $shot" ;; esac
+    expect_parts "$shot" 640x800 00ff00 0 0 640 800
+    stop_program
+
+    # --- The whole desktop, the main window on the other monitor: out of the picture, and back.
+    start_program OptUsePrimaryMonitor_Checked=false
+    xdotool windowmove --sync "$win" 100 100
+    before=$(geometry "$win")
+    shot=$(area "0 0 2304 800" 2303 799 0 0 3)
+    expect_parts "$shot" 2304x800 00ffff 0 0 1024 768 000000 0 768 1024 32 \
+        ff0000 1024 0 640 800 00ff00 1664 0 640 800
+    back() { viewable "$win" && [ "$(geometry "$win")" = "$before" ]; }
+    wait_until back || fail "the main window came back at $(geometry "$win"), not at $before"
+else
+    export QT_SCALE_FACTOR=1.5
+    window primary ff0000 1280x800+1024+0 --title Primary
+    window left 00ffff 1024x768+0+232 --title Left
+    window right 00ff00 800x600+2304+0 --title Right
+    # Where no monitor shows the root.
+    window unseen1 ff00ff 1024x232+0+0 --title Unseen1
+    window unseen2 ff00ff 1280x200+1024+800 --title Unseen2
+    window unseen3 ff00ff 800x400+2304+600 --title Unseen3
+
+    start_program OptUsePrimaryMonitor_Checked=false
+    xdotool windowmove --sync "$win" 1100 100
+    # At 1.5 the desktop's corner lies on no whole point of the monitor the window is counted
+    # on (the primary): it starts a pixel before it, and reaches a point's fraction beyond.
+    # Dragged between the box's two corners that lie on monitors (the pointer stays on them).
+    shot=$(area "-1 0 3105 1001" 3103 0 0 999 1)
+    expect_parts "$shot" 3104x1000 00ffff 0 232 1024 768 ff0000 1024 0 1280 800 \
+        00ff00 2304 0 800 600 000000 0 0 1024 232 000000 1024 800 1280 200 000000 2304 600 800 400
+fi
+echo "monitors e2e ($layout): ok"
