@@ -3,13 +3,19 @@
 
 #include "app/capture/MainFormCapture.h"
 #include "app/log/UploadLogController.h"
+#include "app/tray/TrayPane.h"
+#include "imaging/FileOutput.h"
+#include "imaging/PngCodec.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -115,8 +121,14 @@ TEST_F(CaptureTest, ClipboardCaptureIsStoredPreviewedAndQueuedByTheMode) {
             EXPECT_TRUE(QFileInfo(q[0]).isFile());
         }
         EXPECT_TRUE(uploadsArmed()); // in every mode
-        // The raw BMP is gone once prepared.
+        // The raw BMP is gone once prepared; with nothing to send, so is the prepared copy.
         EXPECT_TRUE(QDir(fp.paths->temp).entryList({S("*.bmp")}, QDir::Files).isEmpty());
+        if (m.mode == 1) {
+            EXPECT_EQ(QDir(fp.paths->temp)
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System),
+                      QStringList{});
+        }
         EXPECT_TRUE(fp.dialogs->messages().isEmpty());
     }
 }
@@ -427,29 +439,47 @@ TEST_F(CaptureTest, HotKeyCapturesTheActiveWindowOnceAndGivesF11Back) {
 }
 
 TEST_F(CaptureTest, HotKeyFailuresAreReported) {
-    // Another program holds F11: told, minimised anyway, the button stays disabled, no capture.
+    // Another program holds F11: told, minimised anyway, no capture; the button can be used
+    // again.
     fp.hotKey->refuseGrab = true;
     c().ButtonSelectWindowHotKey->click();
     EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Global Hot-Key Error: couldn't assign F11")});
     EXPECT_FALSE(capture().HotKeyRegistered());
     EXPECT_TRUE(form->isMinimized());
-    EXPECT_FALSE(c().ButtonSelectWindowHotKey->isEnabled());
+    EXPECT_TRUE(c().ButtonSelectWindowHotKey->isEnabled());
+    EXPECT_TRUE(c().CaptureactivewindowF111->isEnabled());
     fp.hotKey->press();
     Q_EMIT fp.hotKey->pressed(); // even if a press came through
     EXPECT_FALSE(form->CaptureTimer.isActive());
 
-    // F11 cannot be given back: told, still held, the capture runs; no window under it.
+    // A second try once the other program let go works.
     fp.dialogs->shown.clear();
     fp.hotKey->refuseGrab = false;
+    c().ButtonSelectWindowHotKey->click();
+    EXPECT_TRUE(capture().HotKeyRegistered());
+    EXPECT_FALSE(c().ButtonSelectWindowHotKey->isEnabled());
+    fp.hotKey->press();
+    runCapture(MainFormCapture::HotKeyWindow);
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Capture Error")}); // no window under F11
+
+    // F11 cannot be given back: still held, the capture runs; the user is told once the window
+    // is back, after the capture.
+    fp.dialogs->shown.clear();
     fp.hotKey->refuseRelease = true;
-    fp.screen->active = 0;
+    fp.screen->windows[6] = {S("Editor"), Picture(8, 8)};
+    fp.screen->active = 6;
     c().CaptureactivewindowF111->trigger();
     fp.hotKey->press();
-    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Global Hot-Key Error: couldn't release F11")});
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
     EXPECT_TRUE(capture().HotKeyRegistered());
+    fp.dialogs->onShow = [this](const auto&) {
+        EXPECT_TRUE(form->isVisible() && !form->isMinimized());
+    };
     runCapture(MainFormCapture::HotKeyWindow);
-    EXPECT_EQ(fp.dialogs->messages().back(), S("Capture Error"));
-    EXPECT_FALSE(uploadsArmed());
+    EXPECT_EQ(fp.screen->windowGrabs.back(), 6u);
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Global Hot-Key Error: couldn't release F11")});
+    EXPECT_EQ(queued().size(), 1);
+    uploadsArmed();
 }
 
 TEST_F(CaptureTest, UnstorableCaptureTellsWhereAndWhyAndKeepsThePreparedFile) {
@@ -524,4 +554,121 @@ TEST_F(CaptureTest, ASecondTriggerBeforeTheCaptureWinsAndTheWindowComesBack) {
     EXPECT_EQ(fp.screen->unparks, 1);
     EXPECT_EQ(queued().size(), 1);
     EXPECT_TRUE(uploadsArmed());
+}
+
+// With a tray, minimising for F11 hides the window into it: after the capture the window is shown
+// again, and no message comes up while it is still hidden.
+TEST_F(CaptureTest, HotKeyCaptureBringsTheWindowBackFromTheTray) {
+    setMode(1);
+    ASSERT_TRUE(form->tray().minimisesToTray());
+    fp.dialogs->onShow = [this](const auto&) {
+        EXPECT_TRUE(form->isVisible() && !form->isMinimized());
+    };
+    const auto intoTheTray = [this] {
+        c().ButtonSelectWindowHotKey->click();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->isHidden(); }, 5000));
+    };
+    fp.screen->windows[9] = {S("Viewer"), Picture(16, 12)};
+    fp.screen->active = 9;
+    intoTheTray();
+    fp.hotKey->press();
+    runCapture(MainFormCapture::HotKeyWindow);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+
+    // Nothing to capture: the box comes once the window is back.
+    fp.screen->active = 0;
+    intoTheTray();
+    fp.hotKey->press();
+    runCapture(MainFormCapture::HotKeyWindow);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Capture Error")});
+    uploadsArmed();
+}
+
+// The program's own window picked in the picker is captured as it is shown: it is not hidden for
+// the grab (there would be nothing to grab).
+TEST_F(CaptureTest, PickingTheProgramsOwnWindowCapturesItAsShown) {
+    setMode(1);
+    fp.screen->hideParked = true;
+    const NativeWindow own = form->winId();
+    fp.screen->windows[own] = {S("Vimbra Uploader"), Picture(30, 20)};
+    bool shownAtGrab = false;
+    fp.screen->onGrab = [&] { shownAtGrab = form->isVisible(); };
+    picker.answer = own;
+    c().SelectawindowAerolivethumbs1->trigger();
+    EXPECT_EQ(fp.screen->parks, 0);
+    runCapture(MainFormCapture::PickedWindow);
+    EXPECT_TRUE(shownAtGrab);
+    EXPECT_EQ(fp.screen->windowGrabs, std::vector<NativeWindow>{own});
+    EXPECT_EQ(stored(), QStringList{S("2026-12-15 - 16.20.05 ~ Vimbra Uploader.png")});
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+    EXPECT_TRUE(form->isVisible());
+    uploadsArmed();
+}
+
+// A picture another program copied comes as a file's bytes, which the program's own decoders
+// read: also one larger than the toolkit's image reader takes (then image() is null).
+TEST_F(CaptureTest, ClipboardPicturesAreTakenAsTheFilesOnOffer) {
+    setMode(1);
+    // 8000 x 8000 of one colour, written row by row: small on disk.
+    const QString bigFile = home.filePath(S("big.png"));
+    {
+        PixelLayout layout;
+        layout.width = layout.height = 8000;
+        std::vector<std::uint8_t> row(layout.rowBytes(), 0x5a);
+        FileOutput out(QFile::encodeName(bigFile).toStdString());
+        PngWriter writer(layout, out);
+        for (int y = 0; y < layout.height; ++y)
+            writer.writeRow(row.data());
+        writer.finish();
+        out.commit();
+    }
+    QFile big(bigFile);
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    const auto encode = [](const char* format, QSize size) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(Picture(size.width(), size.height(), Qt::blue).save(&buffer, format));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"large PNG", big.readAll(), QSize(8000, 8000)},
+        {"BMP", encode("BMP", QSize(7, 5)), QSize(7, 5)},
+        {"JPEG", encode("JPEG", QSize(9, 4)), QSize(9, 4)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QStringList before = stored();
+        fp.clipboard->setEncodedImage(k.bytes);
+        ASSERT_TRUE(c().ButtonPasteFromClipboard->isEnabled());
+        c().ButtonPasteFromClipboard->click();
+        runCapture(MainFormCapture::Clipboard);
+        EXPECT_TRUE(fp.dialogs->messages().isEmpty())
+            << fp.dialogs->messages().join(S(" | ")).toStdString();
+        const QStringList after = stored();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        QString added;
+        for (const QString& name : after)
+            if (!before.contains(name))
+                added = name;
+        EXPECT_TRUE(added.endsWith(S("Clipboard.png"))) << added.toStdString();
+        EXPECT_EQ(QImageReader(form->state().CapturesFolder + added).size(), k.size);
+        uploadsArmed();
+    }
+    // Bytes that are no picture file: the toolkit's picture is taken instead.
+    fp.clipboard->setEncodedImage("not a picture", Picture(3, 2));
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+    EXPECT_EQ(stored().size(), 4);
+    uploadsArmed();
 }

@@ -2,6 +2,9 @@
 
 #include "imaging/Bitmap.h"
 #include "imaging/BmpCodec.h"
+#include "imaging/FileOutput.h"
+
+#include <QFile>
 
 #include <QPainter>
 #include <cstring>
@@ -22,6 +25,22 @@ void SaveCaptureBmp(const QImage& picture, const QString& path) {
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(bitmap.row(y), rgb.constScanLine(y), bitmap.rowBytes());
     WriteBmp(bitmap, path.toStdString());
+}
+
+QString EncodedPictureExtension(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral(".png");
+    if (bytes.startsWith("BM"))
+        return QStringLiteral(".bmp");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QStringLiteral(".jpg");
+    return {};
+}
+
+void SaveCaptureBytes(const QByteArray& bytes, const QString& path) {
+    FileOutput out(QFile::encodeName(path).toStdString());
+    out.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    out.commit();
 }
 
 } // namespace vimbra

@@ -6,6 +6,7 @@
 #include "app/TVimbraMainForm.h"
 #include "app/capture/CaptureBitmap.h"
 #include "app/log/UploadLogController.h"
+#include "app/tray/TrayPane.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
 #include "capture/AreaSelector.h"
@@ -17,9 +18,11 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
+#include "platform/TempFiles.h"
 #include "platform/WindowSystem.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -27,6 +30,7 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -59,6 +63,19 @@ void Enable(QToolButton* button, QAction* action, bool enabled, const QString& w
         action->setEnabled(enabled || why.isEmpty());
         action->setToolTip(button->toolTip());
     }
+}
+
+// True when the window is one of the program's own top-level windows.
+bool OwnWindow(NativeWindow window) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [window](const QWidget* w) {
+        return w->internalWinId() != 0 && static_cast<NativeWindow>(w->internalWinId()) == window;
+    });
+}
+
+MainFormCapture::RawCapture BmpCapture(const QImage& picture) {
+    return {QStringLiteral(".bmp"),
+            [picture](const QString& path) { SaveCaptureBmp(picture, path); }};
 }
 
 } // namespace
@@ -198,7 +215,9 @@ void MainFormCapture::ButtonSelectAeroWindowClick() {
     state_.PickedWindow = windowPicker_->pickWindow(&form_);
     if (state_.PickedWindow == 0)
         return; // cancelled: the window stays where it is
-    park();
+    // One of our own windows is captured as it is shown: parked, there would be nothing to grab.
+    if (!OwnWindow(state_.PickedWindow))
+        park();
     arm(PickedWindow);
 }
 
@@ -207,6 +226,9 @@ void MainFormCapture::ButtonSelectWindowHotKeyClick() {
         return;
     c_.ButtonSelectWindowHotKey->setEnabled(false);
     SetHotKeys();
+    // F11 is another program's: nothing will give the button back, so it is usable at once.
+    if (!hotKeyRegistered_)
+        c_.ButtonSelectWindowHotKey->setEnabled(true);
     form_.showMinimized();
 }
 
@@ -224,8 +246,9 @@ void MainFormCapture::UnSetHotKeys() {
     if (!hotKeyRegistered_)
         return;
     hotKeyRegistered_ = !platform_.hotKey->releaseF11();
-    if (hotKeyRegistered_)
-        platform_.dialogs->showMessage(S("Global Hot-Key Error: couldn't release F11"));
+    // Told once the capture has run and the window is back: a box now would come up over the
+    // hidden window and take the place of the window to capture.
+    releaseFailed_ = hotKeyRegistered_;
 }
 
 void MainFormCapture::HotKeyPressed() {
@@ -265,6 +288,10 @@ void MainFormCapture::CaptureTimerTimer() {
     }
     // A trigger that overwrote another's kind must not leave the window off the screen.
     unpark();
+    if (releaseFailed_) {
+        releaseFailed_ = false;
+        showError(S("Global Hot-Key Error: couldn't release F11"));
+    }
 }
 
 void MainFormCapture::ProcessScreenCap() {
@@ -285,7 +312,7 @@ void MainFormCapture::ProcessScreenCap() {
     state_.CropCapturePath.clear();
     if (area.isNull() || area.width() < 1 || area.height() < 1)
         return; // cancelled
-    state_.CropCapturePath = HandOver(area, S("Capture"), BringBack::Nothing);
+    state_.CropCapturePath = HandOver(BmpCapture(area), S("Capture"), BringBack::Nothing);
 }
 
 void MainFormCapture::ProcessWindowCapture() {
@@ -306,7 +333,7 @@ void MainFormCapture::captureWindow(NativeWindow window, BringBack how) {
         showError(S("Capture Error"));
         return;
     }
-    HandOver(picture, title, how);
+    HandOver(BmpCapture(picture), title, how);
 }
 
 void MainFormCapture::ProcessClipboardPaste() {
@@ -314,57 +341,75 @@ void MainFormCapture::ProcessClipboardPaste() {
         showError(S("Clipboard error"));
         return;
     }
+    // Another program's picture is taken as the file it offers, which the program's own decoders
+    // read row by row; the toolkit's image is only for what comes in no such form (it refuses
+    // large pictures).
+    const QByteArray encoded = platform_.clipboard->encodedImage();
+    const QString extension = EncodedPictureExtension(encoded);
+    if (!extension.isEmpty()) {
+        HandOver({extension, [&encoded](const QString& path) { SaveCaptureBytes(encoded, path); }},
+                 S("Clipboard"), BringBack::Nothing);
+        return;
+    }
     const QImage picture = platform_.clipboard->image();
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         showError(S("Capture Error"));
         return;
     }
-    HandOver(picture, S("Clipboard"), BringBack::Nothing);
+    HandOver(BmpCapture(picture), S("Clipboard"), BringBack::Nothing);
 }
 
 void MainFormCapture::bringBack(BringBack how) {
     if (how == BringBack::Nothing)
         return;
-    if (how == BringBack::Unpark)
+    if (how == BringBack::Unpark) {
         unpark();
-    platform_.windows->bringToFront(&form_);
+        platform_.windows->bringToFront(&form_);
+    } else {
+        // Minimised for F11, the window may have gone into the tray.
+        TrayPane::RestoreWindow(form_, *platform_.windows);
+    }
 }
 
-QString MainFormCapture::HandOver(const QImage& picture, const QString& label, BringBack how) {
+QString MainFormCapture::HandOver(const RawCapture& raw, const QString& label, BringBack how) {
+    // The picture has been taken: the window is back before anything can show a message.
+    bringBack(how);
     const int mode = c_.ModeBox->currentIndex();
+    const QString temp = platform_.paths->GetTempFolder();
     QString path;
     try {
-        // 1.-2. The raw capture as a BMP file under a new name in the temporary folder.
-        const QString temp = platform_.paths->GetTempFolder();
+        // 1.-2. The raw capture under a new name in the temporary folder.
         if (temp.isEmpty())
             throw std::runtime_error("Capture Error: there is no temporary folder to write to");
-        const QString bmp = names_.MakeCapturePath(label, S(".bmp"), ReadNamingOptions(prefs()),
-                                                   temp, state_.CapturesFolder);
+        const QString file = names_.MakeCapturePath(
+            label, raw.extension, ReadNamingOptions(prefs()), temp, state_.CapturesFolder);
         try {
-            SaveCaptureBmp(picture, bmp);
+            raw.write(file);
         } catch (...) {
-            QFile::remove(bmp); // the empty file that held the name
+            QFile::remove(file); // the empty file that held the name
             throw;
         }
-        // 3. Prepared for upload; the BMP goes.
-        path = form_.upload().PrepareCapture(bmp);
+        // 3. Prepared for upload; the raw capture goes.
+        path = form_.upload().PrepareCapture(file);
     } catch (const std::exception& e) {
-        bringBack(how);
         showError(QString::fromUtf8(e.what()));
         return {};
     }
     // 4.-5.
+    QString stored;
     if (!path.isEmpty() && (mode == CaptureAndUpload || mode == OnlyCapture))
-        storeCapture(path, mode);
+        stored = storeCapture(path, mode);
     if (!path.isEmpty() && mode == OnlyCapture) {
         try {
             LoadPic(path, c_, state_);
         } catch (const std::exception& e) {
             showError(QString::fromUtf8(e.what()));
         }
+        // Nothing is sent in this mode: once stored, the temporary copy has done its work.
+        if (!stored.isEmpty() && RemoveTempFile(path, temp))
+            path = stored;
     }
-    // 6.-8.
-    bringBack(how);
+    // 7.-8.
     if (!path.isEmpty() && mode != OnlyCapture)
         form_.upload().cycle().AddFileToList(path);
     if (!state_.UploadInProgress)
@@ -372,15 +417,16 @@ QString MainFormCapture::HandOver(const QImage& picture, const QString& label, B
     return path;
 }
 
-void MainFormCapture::storeCapture(const QString& prepared, int mode) {
+QString MainFormCapture::storeCapture(const QString& prepared, int mode) {
     const StoredCapture r = StoreCapture(prepared, state_.CapturesFolder);
     if (r.stored)
-        return;
+        return r.target;
     QString text = S("The capture was not stored in %1: %2.")
                        .arg(QDir::toNativeSeparators(state_.CapturesFolder), r.error);
     if (mode == OnlyCapture)
         text += S("\nIt is kept at %1").arg(QDir::toNativeSeparators(prepared));
     platform_.dialogs->showMessage(text, Dialogs::Kind::Error);
+    return {};
 }
 
 void MainFormCapture::showError(const QString& text) {

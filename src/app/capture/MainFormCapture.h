@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace vimbra {
 
 class AreaSelector;
@@ -22,6 +24,13 @@ struct Platform;
 class MainFormCapture final : public QObject {
     Q_OBJECT
 public:
+    // A capture as it goes into the temporary folder: its extension and how it is written there
+    // (throws when it cannot be).
+    struct RawCapture {
+        QString extension;
+        std::function<void(const QString& path)> write;
+    };
+
     // What CaptureTimer runs when it fires (its Tag).
     enum Kind { None = 0, Area = 1, Clipboard = 2, PickedWindow = 3, HotKeyWindow = 4 };
 
@@ -63,10 +72,13 @@ private:
     void unpark();
     void bringBack(BringBack how);
     void captureWindow(NativeWindow window, BringBack how);
-    // Saves the picture under a new name for the label and hands it over; the prepared path.
-    QString HandOver(const QImage& picture, const QString& label, BringBack how);
+    // Writes the raw capture under a new name for the label and hands it over: the path of the
+    // capture's file afterwards (the stored copy when the temporary one has gone), empty when
+    // nothing came of it.
+    QString HandOver(const RawCapture& raw, const QString& label, BringBack how);
     const Preferences& prefs() const;
-    void storeCapture(const QString& prepared, int mode);
+    // The stored copy's path; empty (and the user told) when nothing was stored.
+    QString storeCapture(const QString& prepared, int mode);
     void showError(const QString& text);
 
     TVimbraMainForm& form_;
@@ -79,6 +91,8 @@ private:
     WindowPicker* windowPicker_ = nullptr;
     int captureTimerTag_ = None;
     bool hotKeyRegistered_ = false;
+    // F11 could not be given back; the user is told after the capture.
+    bool releaseFailed_ = false;
     // Whether the clipboard has been looked at yet: first once the event loop runs.
     bool clipboardWatched_ = false;
     bool parked_ = false;

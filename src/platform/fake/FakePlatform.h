@@ -103,19 +103,31 @@ class FakeClipboard final : public Clipboard {
 public:
     QString textValue;
     QImage imageValue;
+    // A picture another program offers as a file's bytes; image() then gives what the toolkit
+    // makes of it (imageValue, null for a picture too large for it).
+    QByteArray encodedValue;
     void setText(const QString& text) override {
         textValue = text;
         imageValue = {};
+        encodedValue.clear();
         Q_EMIT changed();
     }
     QString text() const override { return textValue; }
     void setImage(const QImage& image) override {
         imageValue = image;
         textValue.clear();
+        encodedValue.clear();
         Q_EMIT changed();
     }
-    bool hasImage() const override { return !imageValue.isNull(); }
+    void setEncodedImage(const QByteArray& bytes, const QImage& decoded = {}) {
+        encodedValue = bytes;
+        imageValue = decoded;
+        textValue.clear();
+        Q_EMIT changed();
+    }
+    bool hasImage() const override { return !imageValue.isNull() || !encodedValue.isEmpty(); }
     QImage image() const override { return imageValue; }
+    QByteArray encodedImage() const override { return encodedValue; }
 };
 
 class FakeTaskbar final : public TaskbarProgress {

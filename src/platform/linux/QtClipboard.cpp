@@ -68,6 +68,21 @@ QImage QtClipboard::image() const {
     return QGuiApplication::clipboard()->image();
 }
 
+QByteArray QtClipboard::encodedImage() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr)
+        return {};
+    for (const char* type : {"image/png", "image/bmp", "image/jpeg"}) {
+        const QString mime = QString::fromLatin1(type);
+        if (!data->hasFormat(mime))
+            continue;
+        QByteArray bytes = data->data(mime);
+        if (!bytes.isEmpty())
+            return bytes;
+    }
+    return {};
+}
+
 bool QtClipboard::canKeepAfterExit(const QString& text) const {
     return KeeperTakes(text.toUtf8().size());
 }

@@ -19,6 +19,8 @@ public:
     void setImage(const QImage& image) override;
     bool hasImage() const override;
     QImage image() const override;
+    // The first of image/png, image/bmp and image/jpeg on offer.
+    QByteArray encodedImage() const override;
     // At most kClipKeeperMaxBytes of UTF-8.
     bool canKeepAfterExit(const QString& text) const override;
 
