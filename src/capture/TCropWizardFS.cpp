@@ -58,8 +58,8 @@ QWidget* TCropWizardFS::image1() const {
 
 void TCropWizardFS::prepare(const QRect& captureRect, bool primaryMonitorOnly) {
     // The capture rectangle is in device pixels; the window is placed in the toolkit's points,
-    // converted with the monitor it starts on, and shows the screenshot one pixel per device
-    // pixel whatever the scale.
+    // worked out with the monitor the toolkit counts it on, and shows the screenshot one pixel
+    // per device pixel whatever the scale.
     const QList<QScreen*> screens = QGuiApplication::screens();
     std::vector<MonitorPlace> monitors;
     for (const QScreen* screen : screens)

@@ -201,6 +201,8 @@ TEST(PickerMonitors, CoversThePrimaryAndPicksTheWindowUnderTheClick) {
                 EXPECT_EQ(desktop.renderer->opacityOf(101), 255) << "lit under the mouse";
                 EXPECT_EQ(desktop.renderer->opacityOf(100), 175);
                 QTest::mouseRelease(picker, Qt::LeftButton, {}, at);
+                if (picker->isVisible())
+                    picker->close(); // the click missed every cell: no pick
             }
     });
     DwmWindowPicker picker(desktop);
