@@ -14,6 +14,9 @@ public:
     virtual void startSystemMove(QWidget* window) = 0;
     // Restores the window if minimised and brings it to the front.
     virtual void bringToFront(QWidget* window) = 0;
+    // Shows a window that was hidden (into the tray) as a normal window again, whatever state a
+    // window manager left on it while it was minimised.
+    virtual void showHidden(QWidget* window) = 0;
 };
 
 } // namespace vimbra

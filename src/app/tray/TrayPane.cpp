@@ -107,7 +107,7 @@ void TrayPane::RestoreWindow(QWidget& window, WindowSystem& windows) {
     if (window.isMinimized())
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     if (window.isHidden())
-        window.show();
+        windows.showHidden(&window);
     windows.bringToFront(&window);
 }
 

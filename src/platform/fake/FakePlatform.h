@@ -155,6 +155,10 @@ public:
     bool windowPickerAvailable() const override { return pickerAvailable; }
     void startSystemMove(QWidget*) override { ++systemMoves; }
     void bringToFront(QWidget*) override { ++bringToFrontCalls; }
+    void showHidden(QWidget* window) override {
+        if (window != nullptr)
+            window->show();
+    }
 };
 
 class FakeClock final : public Clock {

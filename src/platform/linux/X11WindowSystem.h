@@ -9,6 +9,7 @@ public:
     bool windowPickerAvailable() const override;
     void startSystemMove(QWidget* window) override;
     void bringToFront(QWidget* window) override;
+    void showHidden(QWidget* window) override;
 };
 
 } // namespace vimbra
