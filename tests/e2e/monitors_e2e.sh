@@ -22,31 +22,8 @@ start_hostemu "$bin"
 SOLID_BIN=$bin
 source "$(dirname "$0")/solidwindows.sh"
 
-captures_now() { find "$captures" -maxdepth 1 -name '*.png' 2>/dev/null | wc -l; }
-captures_reach() { [ "$(captures_now)" -ge "$1" ]; }
-newest_capture() {
-    find "$captures" -maxdepth 1 -name '*.png' -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-
-}
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-# geometry ID: "X Y WIDTH HEIGHT" of a window.
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
-# expect_parts PICTURE SIZE [COLOUR X Y WIDTH HEIGHT]...: the picture has that size and shows
-# each colour over that rectangle.
-expect_parts() {
-    local shot=$1
-    [ "$("$bin/e2e_picture" size "$shot")" = "$2" ] ||
-        fail "$shot is $("$bin/e2e_picture" size "$shot"), not $2"
-    shift 2
-    while (($#)); do
-        "$bin/e2e_picture" fill "$E2E_HOME/part.png" "$4" "$5" "$1"
-        "$bin/e2e_picture" compare "$shot" "$E2E_HOME/part.png" "$2" "$3" ||
-            fail "$shot does not show $1 over $4 x $5 at $2,$3"
-        shift 5
-    done
-}
+CLICK_SCALE=1
+source "$(dirname "$0")/capture_checks.sh"
 
 # start_program [PREFERENCE...]: the program with those preferences; its main window in $win.
 start_program() {
@@ -61,30 +38,6 @@ stop_program() {
     wait "$pid" 2>/dev/null || true
     rm -f "$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
 }
-# click X Y: a click on the main window at a place given in its points (its layout unscaled).
-click() {
-    local s=${QT_SCALE_FACTOR:-1}
-    wait_until viewable "$win" || fail "the main window is not on the screen"
-    xdotool mousemove --sync --window "$win" "$(awk -v v="$1" -v s="$s" 'BEGIN { printf "%d", v * s }')" \
-        "$(awk -v v="$2" -v s="$s" 'BEGIN { printf "%d", v * s }')" click 1
-}
-# area EXPECTED-GEOMETRY FROM_X FROM_Y TO_X TO_Y COUNT: an area capture whose selection window
-# must cover EXPECTED-GEOMETRY ("X Y WIDTH HEIGHT"), dragged between two screen pixels; prints
-# the stored picture.
-area() {
-    click 74 25 # ButtonCaptureArea
-    local crop
-    crop=$(timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' | head -n 1) ||
-        fail "no area selection window"
-    [ "$(geometry "$crop")" = "$1" ] ||
-        fail "the area selection window covers $(geometry "$crop"), not $1"
-    xdotool mousemove --sync "$2" "$3" mousedown 1
-    xdotool mousemove --sync $((($2 + $4) / 2)) $((($3 + $5) / 2))
-    xdotool mousemove --sync "$4" "$5" mouseup 1
-    wait_until captures_reach "$6" || fail "no area capture stored: $(cat "$E2E_HOME/program.log")"
-    newest_capture
-}
-
 if [ "$layout" = two ]; then
     window left 00ffff 1024x768+0+0 --title Left
     window primaryA ff0000 640x800+1024+0 --title PrimaryA
@@ -98,40 +51,7 @@ if [ "$layout" = two ]; then
     expect_parts "$shot" 1280x800 ff0000 0 0 640 800 00ff00 640 0 640 800
 
     # --- The picker covers the primary; a click on a window's cell picks it.
-    picker_shown() {
-        local w
-        for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^DwmWindows$' 2>/dev/null); do
-            [ "$(geometry "$w")" = "1024 0 1280 800" ] && echo "$w" && return 0
-        done
-        return 1
-    }
-    picker=
-    for _ in 1 2 3; do # a click just after the capture may come before the window takes it
-        click 123 25    # ButtonSelectAeroWindow
-        for _ in $(seq 50); do
-            picker=$(picker_shown) && break
-            sleep 0.1
-        done
-        [ -n "$picker" ] && break
-    done
-    [ -n "$picker" ] || fail "no picker over the primary monitor: $(xdotool search --onlyvisible --name DwmWindows | xargs -r -n 1 xwininfo -id)"
-    n=0 titled=()
-    while read -r wid rest; do
-        [ "$((wid))" = "$((picker))" ] && continue
-        n=$((n + 1))
-        [ -n "$rest" ] && titled+=("$((wid))")
-    done < <("$bin/picker_probe" list)
-    k=1
-    while [ $((k * k)) -lt $((n + 1)) ]; do k=$((k + 1)); done
-    for i in "${!titled[@]}"; do
-        [ "${titled[$i]}" = "$(($(id primaryB)))" ] || continue
-        x=$((1024 + i % k * (1280 / k) + 1280 / k / 2)) y=$((i / k * (800 / k) + 800 / k / 2))
-    done
-    [ -n "${x:-}" ] || fail "PrimaryB has no cell: $("$bin/picker_probe" list)"
-    xdotool mousemove --sync "$x" "$y" click 1
-    wait_until captures_reach 2 || fail "no capture after the pick: $(cat "$E2E_HOME/program.log")"
-    shot=$(newest_capture)
-    case "$(basename "$shot")" in *PrimaryB*) ;; *) fail "the pick at $x,$y stored $shot" ;; esac
+    pick "1024 0 1280 800" "$(id primaryB)" PrimaryB 2
     expect_parts "$shot" 640x800 00ff00 0 0 640 800
     stop_program
 
@@ -146,6 +66,7 @@ if [ "$layout" = two ]; then
     wait_until back || fail "the main window came back at $(geometry "$win"), not at $before"
 else
     export QT_SCALE_FACTOR=1.5
+    CLICK_SCALE=1.5
     window primary ff0000 1280x800+1024+0 --title Primary
     window left 00ffff 1024x768+0+232 --title Left
     window right 00ff00 800x600+2304+0 --title Right
