@@ -2,11 +2,11 @@
 
 #include "capture/CropSelection.h"
 #include "capture/naming/CaptureRect.h"
+#include "platform/DevicePixels.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QtMath>
 
 namespace vimbra {
 
@@ -32,10 +32,7 @@ void CropImageView::setScale(qreal pixelsPerPoint, QPoint offset) {
 }
 
 QPoint CropImageView::pixelAt(QPointF point) const {
-    // The toolkit gives a device pixel's position divided by the scale: multiplied back it may
-    // fall a hair short of the pixel it came from.
-    return QPoint(qFloor(point.x() * scale_ + kSlack), qFloor(point.y() * scale_ + kSlack)) -
-           offset_;
+    return DevicePixelAt(point, scale_) - offset_;
 }
 
 QRect CropImageView::toView(const QRect& pixels) const {

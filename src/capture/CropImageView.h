@@ -43,7 +43,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr qreal kSlack = 1e-6;
     QRectF toPixels(const QRect& points) const;
 
     const QImage& shade_;

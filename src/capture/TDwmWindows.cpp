@@ -1,5 +1,7 @@
 #include "capture/TDwmWindows.h"
 
+#include "platform/DevicePixels.h"
+
 #include "capture/TTopMostWindow.h"
 
 #include <QCloseEvent>
@@ -7,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QtMath>
 
 namespace vimbra {
 
@@ -57,15 +58,11 @@ void TDwmWindows::FormCreate() {
 }
 
 QSize TDwmWindows::devicePixels() const {
-    // As the toolkit sizes the native window: points times the scale, rounded.
-    const qreal scale = devicePixelRatioF();
-    return QSize(qRound(width() * scale), qRound(height() * scale));
+    return DevicePixelSize(size(), devicePixelRatioF());
 }
 
 QPoint TDwmWindows::pixelAt(QPointF point) const {
-    // A device pixel's position divided by the scale may come back a hair short of it.
-    const qreal scale = devicePixelRatioF();
-    return QPoint(qFloor(point.x() * scale + 1e-6), qFloor(point.y() * scale + 1e-6));
+    return DevicePixelAt(point, devicePixelRatioF());
 }
 
 void TDwmWindows::Start() {

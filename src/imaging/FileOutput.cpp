@@ -22,6 +22,7 @@ constexpr std::size_t kBufferSize = 1 << 16;
 constexpr char kPartSuffix[] = ".part";
 constexpr std::size_t kPartSuffixLength = sizeof kPartSuffix - 1;
 constexpr std::size_t kUniqueLength = 6; // the XXXXXX of mkostemp
+static_assert(kPartSuffixLength + kUniqueLength == kPartialNameExtraBytes);
 
 bool IsPartName(const std::string& name) {
     if (name.size() <= kPartSuffixLength + kUniqueLength)

@@ -6,6 +6,9 @@
 
 namespace vimbra {
 
+// Bytes the partial file's name adds to the final name: ".part" and six random characters.
+inline constexpr std::size_t kPartialNameExtraBytes = 11;
+
 // A file written beside its final path under a fresh private name ("<path>.partXXXXXX") and
 // renamed into place by commit(), so that a failure or a crash never leaves a half-written file
 // where a good one stood. Without commit() the partial file is removed; the partial file of a run

@@ -55,6 +55,20 @@ Outcome Deliver(HandOffClient& client, const std::optional<HandOffRequest>& text
     return Outcome::Failed;
 }
 
+// The exit status when the outcome ends the run; none when another round is due.
+std::optional<int> ExitStatus(Outcome o, int done) {
+    switch (o) {
+    case Outcome::Done:
+        return done;
+    case Outcome::Failed:
+        return 1;
+    case Outcome::NotListening:
+    case Outcome::Unanswered:
+        break;
+    }
+    return std::nullopt;
+}
+
 // Looks again and again until `done` or the deadline.
 bool WaitUntil(SendSystem& system, const QDeadlineTimer& deadline,
                const std::function<bool()>& done) {
@@ -105,11 +119,8 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
 
     // A program that is ending closes unanswered; the next round waits it out and starts anew.
     for (int round = 0; round < 3; ++round) {
-        Outcome o = Deliver(system.client, text, err);
-        if (o == Outcome::Done)
-            return done;
-        if (o == Outcome::Failed)
-            return 1;
+        if (const std::optional<int> status = ExitStatus(Deliver(system.client, text, err), done))
+            return *status;
 
         QString error;
         const std::shared_ptr<void> startLock = system.holdStartLock(error);
@@ -117,17 +128,9 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
             err << QStringLiteral("vimbra-send: %1").arg(error) << Qt::endl;
             return 1;
         }
-        // Another sender may have started the program while this one waited for the lock.
-        o = Deliver(system.client, text, err);
-        if (o == Outcome::Done)
-            return done;
-        if (o == Outcome::Failed)
-            return 1;
-        if (o == Outcome::Unanswered)
-            continue;
-
-        // A program that holds the single-instance lock but does not listen is starting (it will
-        // listen) or ending (it has stopped listening and lets the lock go).
+        // Under the lock: another sender may have started the program meanwhile, and one that
+        // holds the single-instance lock but does not listen is starting (it will listen) or
+        // ending (it has stopped listening and lets the lock go).
         const QDeadlineTimer deadline(system.startupWaitMs);
         bool listening = false;
         if (!WaitUntil(system, deadline, [&] {
@@ -141,11 +144,9 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
             return 1;
         }
         if (listening) {
-            o = Deliver(system.client, text, err);
-            if (o == Outcome::Done)
-                return done;
-            if (o == Outcome::Failed)
-                return 1;
+            if (const std::optional<int> status =
+                    ExitStatus(Deliver(system.client, text, err), done))
+                return *status;
             continue;
         }
 

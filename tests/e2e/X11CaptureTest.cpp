@@ -55,6 +55,17 @@ private:
     QImage picture_;
 };
 
+// Shows the window at `at`, managed by the window manager and raised; false when it does not
+// come up with its frame.
+bool ShowFramed(QWidget& window, QPoint at) {
+    window.move(at);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, kWait))
+        return false;
+    window.raise();
+    return QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, kWait);
+}
+
 // The client area in root coordinates.
 QRect ClientRect(const QWidget& w) {
     return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
@@ -237,11 +248,7 @@ TEST(X11Capture, ParkedWindowIsOffTheScreenUntilUnparked) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop, kWait));
     backdrop.lower(); // below the managed windows
     PictureWindow own(Pattern(QSize(200, 150)));
-    own.move(200, 200);
-    own.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own, kWait));
-    own.raise();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return own.frameGeometry() != own.geometry(); }, kWait));
+    ASSERT_TRUE(ShowFramed(own, QPoint(200, 200)));
     const QRect client = ClientRect(own);
     const QPoint place = own.pos();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -270,11 +277,7 @@ TEST(X11Capture, ParkingWaitsForAProgramBelowThatRepaintsLate) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return painter.readAllStandardOutput().contains("painted"); },
                                 kWait));
     PictureWindow own(Pattern(QSize(200, 150)));
-    own.move(200, 200);
-    own.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own, kWait));
-    own.raise();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return own.frameGeometry() != own.geometry(); }, kWait));
+    ASSERT_TRUE(ShowFramed(own, QPoint(200, 200)));
     const QRect client = ClientRect(own);
     QImage under(client.size(), QImage::Format_RGB32);
     under.fill(qRgb(0, 160, 0));

@@ -1,6 +1,8 @@
 #pragma once
 // File names of captures: built from the capture's label, the date and time and the naming
 // preferences, in the program's temporary folder.
+#include "imaging/FileOutput.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -24,7 +26,8 @@ NamingOptions ReadNamingOptions(const Preferences& preferences);
 inline constexpr int kMaxFileNameBytes = 255;
 // Longest name of a capture file: the writer first writes "<name>.partXXXXXX" beside it, which
 // must fit as well.
-inline constexpr int kMaxCaptureNameBytes = kMaxFileNameBytes - 11;
+inline constexpr int kMaxCaptureNameBytes =
+    kMaxFileNameBytes - static_cast<int>(kPartialNameExtraBytes);
 
 // The text cut at its end to at most maxBytes of UTF-8, never inside a character.
 QString CutToUtf8Bytes(const QString& text, int maxBytes);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/DevicePixels.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QtMath>
@@ -25,8 +27,7 @@ struct MonitorPlace {
 
 // The monitor's rectangle in device pixels.
 inline QRect MonitorPixels(const MonitorPlace& m) {
-    return QRect(m.points.topLeft(),
-                 QSize(qRound(m.points.width() * m.scale), qRound(m.points.height() * m.scale)));
+    return QRect(m.points.topLeft(), DevicePixelSize(m.points.size(), m.scale));
 }
 
 // A device pixel of the screen in the monitor's points.

@@ -18,21 +18,12 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h> // last: its macros clash with names in the headers above
-
 namespace vimbra {
 
 namespace {
 
 bool KeeperTakes(qsizetype utf8Bytes) {
     return static_cast<std::size_t>(utf8Bytes) <= kClipKeeperMaxBytes;
-}
-
-// The name of the X display the program runs on, which need not be the one DISPLAY names.
-std::string ProgramDisplayName() {
-    ::Display* display = x11::QtDisplay();
-    return display != nullptr && DisplayString(display) != nullptr ? DisplayString(display)
-                                                                   : std::string();
 }
 
 } // namespace
@@ -104,7 +95,7 @@ void QtClipboard::keepTextAfterExit() {
                  static_cast<long long>(utf8.size()), kClipKeeperMaxBytes);
         return;
     }
-    const std::string display = ProgramDisplayName();
+    const std::string display = x11::QtDisplayName();
     if (display.empty()) {
         qWarning("The clipboard is not kept after exit: the name of the X display is unknown");
         return;

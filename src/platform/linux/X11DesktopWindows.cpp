@@ -1,5 +1,6 @@
 #include "platform/linux/X11DesktopWindows.h"
 
+#include "platform/DevicePixels.h"
 #include "platform/TaskbarFilter.h"
 #include "platform/ThumbnailRenderer.h"
 #include "platform/linux/X11Thumbnails.h"
@@ -7,7 +8,6 @@
 
 #include <QGuiApplication>
 #include <QWidget>
-#include <QtMath>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -253,9 +253,8 @@ std::unique_ptr<ThumbnailRenderer> X11DesktopWindows::createThumbnails(QWidget* 
         return nullptr;
     // The pictures are drawn by the X server, in device pixels: the window's size in points
     // times the scale, as the toolkit sized the native window.
-    const qreal scale = target->devicePixelRatioF();
-    const QSize pixels(qRound(target->width() * scale), qRound(target->height() * scale));
-    return MakeX11Thumbnails(static_cast<NativeWindow>(target->winId()), pixels);
+    return MakeX11Thumbnails(static_cast<NativeWindow>(target->winId()),
+                             DevicePixelSize(target->size(), target->devicePixelRatioF()));
 }
 
 } // namespace

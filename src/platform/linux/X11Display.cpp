@@ -26,6 +26,12 @@ Display* QtDisplay() {
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
+std::string QtDisplayName() {
+    Display* display = QtDisplay();
+    const char* name = display != nullptr ? DisplayString(display) : nullptr;
+    return name != nullptr ? std::string(name) : std::string();
+}
+
 Xid RootOf(Display* display) {
     return DefaultRootWindow(display);
 }

@@ -2,6 +2,7 @@
 // Access to the X display of the running Qt application, for the X11 parts of the platform layer.
 // The X types are only named here; the X headers stay in the .cpp files.
 #include <memory>
+#include <string>
 
 struct _XDisplay;
 
@@ -12,6 +13,9 @@ using Xid = unsigned long; // a window, atom or time as Xlib passes it
 
 // Qt's own connection to the X server; null when the program does not run on X11.
 Display* QtDisplay();
+// The name of that display (it may have been given with -display, so it need not be $DISPLAY's);
+// empty when there is none.
+std::string QtDisplayName();
 
 // The root window of the default screen.
 Xid RootOf(Display* display);

@@ -1,5 +1,6 @@
 #include "platform/linux/X11ScreenGrabber.h"
 
+#include "platform/DevicePixels.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11Properties.h"
 #include "platform/linux/X11ScreenImage.h"
@@ -120,7 +121,7 @@ QRect X11ScreenGrabber::primaryMonitor() const {
     // pixels.
     const QRect geometry = screen->geometry();
     const qreal ratio = screen->devicePixelRatio();
-    return QRect(geometry.topLeft(), (QSizeF(geometry.size()) * ratio).toSize());
+    return QRect(geometry.topLeft(), DevicePixelSize(geometry.size(), ratio));
 }
 
 QImage X11ScreenGrabber::grabScreen(const QRect& rect) {

@@ -1,5 +1,7 @@
 #include "platform/linux/X11ScreenImage.h"
 
+#include "platform/DevicePixels.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegion>
@@ -102,8 +104,9 @@ QRegion ShownByMonitors(const QSize& root) {
         const QRect points = screen->geometry();
         const qreal scale = screen->devicePixelRatio();
         const int slack = qCeil(scale / 2);
-        const int right = snapped(points.left() + qRound(points.width() * scale), lefts, slack);
-        const int bottom = snapped(points.top() + qRound(points.height() * scale), tops, slack);
+        const QSize pixels = DevicePixelSize(points.size(), scale);
+        const int right = snapped(points.left() + pixels.width(), lefts, slack);
+        const int bottom = snapped(points.top() + pixels.height(), tops, slack);
         shown += QRect(points.topLeft(), QPoint(right - 1, bottom - 1));
     }
     return shown;

@@ -5,15 +5,15 @@
 #include <array>
 #include <cstring>
 
-#include <X11/Xlib.h>
+#include <string>
 
 namespace vimbra::xcb {
 
 Connection connect(xcb_screen_t** screen) {
     int screenNumber = 0;
     // The display the program runs on (it may have been named with -display), else $DISPLAY.
-    x11::Display* qt = x11::QtDisplay();
-    Connection c(xcb_connect(qt != nullptr ? DisplayString(qt) : nullptr, &screenNumber));
+    const std::string name = x11::QtDisplayName();
+    Connection c(xcb_connect(name.empty() ? nullptr : name.c_str(), &screenNumber));
     if (!c || xcb_connection_has_error(c.get()) != 0)
         return nullptr;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
