@@ -33,6 +33,7 @@ public:
     void ArmContinueUploadsTimer() override { ++armed; }
     void SelectUploadHost(int h) override { host = h; }
     void ShowRequest() override {}
+    void RunCaptureCommand(vimbra::CaptureCommand) override {}
 };
 
 void UploadRules(const QStringList& args) {

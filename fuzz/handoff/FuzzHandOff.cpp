@@ -25,6 +25,7 @@ public:
             std::abort();
     }
     void ShowRequest() override {}
+    void RunCaptureCommand(vimbra::CaptureCommand) override {}
 };
 
 } // namespace

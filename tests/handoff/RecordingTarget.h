@@ -3,7 +3,8 @@
 
 #include <QStringList>
 
-// Records what a hand-off did, in order: "add <path>", "host <n>", "arm", "show".
+// Records what a hand-off did, in order: "add <path>", "host <n>", "arm", "show",
+// "capture <word>".
 class RecordingTarget final : public vimbra::HandOffTarget {
 public:
     QStringList events;
@@ -11,4 +12,7 @@ public:
     void ArmContinueUploadsTimer() override { events << QStringLiteral("arm"); }
     void SelectUploadHost(int host) override { events << QStringLiteral("host %1").arg(host); }
     void ShowRequest() override { events << QStringLiteral("show"); }
+    void RunCaptureCommand(vimbra::CaptureCommand c) override {
+        events << QStringLiteral("capture ") + vimbra::CaptureCommandWord(c);
+    }
 };

@@ -236,6 +236,44 @@ void MainFormCapture::ButtonPasteFromClipboardClick() {
     arm(Clipboard);
 }
 
+void MainFormCapture::RunCaptureCommand(CaptureCommand command) {
+    // Not while a capture is under way (its selection or the picker open, its window being
+    // taken), which the second would capture, nor over a message waiting for its OK; before the
+    // capture's timer fires a new trigger replaces it, as a second click would.
+    if ((parked_ && !form_.CaptureTimer.isActive()) || QApplication::activeModalWidget() != nullptr)
+        return;
+    // Why a capture is disabled, as its button's hint says it.
+    const auto tellWhy = [this](const QToolButton* button) {
+        const QString marker = S("\nNot available: ");
+        const QString hint = button->toolTip();
+        const qsizetype at = hint.indexOf(marker);
+        QString why = at >= 0 ? hint.mid(at + marker.size()) : QString();
+        if (why.isEmpty())
+            why = S("this capture is not available on this desktop");
+        why[0] = why[0].toUpper();
+        showError(why);
+    };
+    switch (command) {
+    case CaptureCommand::Area:
+        if (!c_.ScreenCapture1->isEnabled())
+            return tellWhy(c_.ButtonCaptureArea);
+        return ButtonCaptureAreaClick();
+    case CaptureCommand::Window:
+        // As the tray item: usable where the picker is, even without live thumbnails.
+        if (!c_.SelectawindowAerolivethumbs1->isEnabled())
+            return tellWhy(c_.ButtonSelectAeroWindow);
+        return ButtonSelectAeroWindowClick();
+    case CaptureCommand::Active:
+        // The window active now, taken as after an F11 press: no key needs holding for it.
+        if (!platform_.screen || !platform_.screen->available())
+            return tellWhy(c_.ButtonSelectWindowHotKey);
+        return arm(HotKeyWindow);
+    case CaptureCommand::Clipboard:
+        // Without a picture by then the capture says "Clipboard error".
+        return ButtonPasteFromClipboardClick();
+    }
+}
+
 void MainFormCapture::SetHotKeys() {
     hotKeyRegistered_ = platform_.hotKey->grabF11();
     if (!hotKeyRegistered_)

@@ -3,6 +3,7 @@
 // their tray items, CaptureTimer and the capture it runs, the F11 key, the clipboard monitor, and
 // the hand-over of every capture (saved, prepared, stored, previewed, queued by the work mode).
 #include "capture/naming/CaptureNaming.h"
+#include "platform/CaptureCommands.h"
 #include "platform/ScreenGrabber.h"
 #include "storage/Preferences.h"
 
@@ -52,6 +53,10 @@ public:
     void ButtonSelectAeroWindowClick();
     void ButtonSelectWindowHotKeyClick();
     void ButtonPasteFromClipboardClick();
+    // A capture asked for by another process (a desktop shortcut): run as its button or tray
+    // item runs, without bringing the window forward; where that capture cannot be used here,
+    // the user is told why.
+    void RunCaptureCommand(CaptureCommand command);
     void CaptureTimerTimer();
     void JvClipboardMonitor1Change();
     // F11 arrived while held.

@@ -1,6 +1,7 @@
 #include "app/handoff/HandOffPane.h"
 
 #include "app/handoff/HandOffTarget.h"
+#include "platform/CaptureCommands.h"
 #include "platform/HandOffChannel.h"
 
 #include <QFileInfo>
@@ -28,10 +29,16 @@ void HandOffPane::Close() {
 }
 
 quint32 HandOffPane::Receive(const HandOffRequest& request) {
-    if (request.id != HandOffId || closed_)
+    if (closed_)
         return 0;
-    if (request.kind != HandOffKindText && request.kind != HandOffKindShow)
+    if (request.kind == HandOffKindText && request.id == HandOffCommandId) {
+        // A command word this program does not know is not taken.
+        if (!CaptureCommandFromWord(request.text))
+            return 0;
+    } else if (request.id != HandOffId ||
+               (request.kind != HandOffKindText && request.kind != HandOffKindShow)) {
         return 0;
+    }
     // Answered before the text is looked at; the work follows from the event loop.
     kept_.push_back(request);
     QMetaObject::invokeMethod(this, &HandOffPane::Drain, Qt::QueuedConnection);
@@ -51,7 +58,9 @@ void HandOffPane::Drain() {
     while (!kept_.empty() && !closed_) {
         const HandOffRequest request = kept_.front();
         kept_.pop_front();
-        if (request.kind == HandOffKindText)
+        if (request.id == HandOffCommandId)
+            target_.RunCaptureCommand(*CaptureCommandFromWord(request.text));
+        else if (request.kind == HandOffKindText)
             HandOffMessage(HandOffId, request.text, fileExists_, target_);
         else
             target_.ShowRequest();

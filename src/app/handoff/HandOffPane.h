@@ -14,10 +14,10 @@ class HandOffTarget;
 struct HandOffRequest;
 
 // The running full instance's side of the hand-off channel. A message is answered at once and
-// kept; a hand-off text's files are queued (and a show request carried out) afterwards from the
-// event loop, in the order the messages came, so the sender never waits behind a message box
-// that queueing may show. Until the first tick has queued the command line (Release) messages
-// are only kept: the command line's files come first.
+// kept; a hand-off text's files are queued (and a show request or capture command carried out)
+// afterwards from the event loop, in the order the messages came, so the sender never waits behind
+// a message box that queueing may show. Until the first tick has queued the command line (Release)
+// messages are only kept: the command line's files come first.
 class HandOffPane final : public QObject {
     Q_OBJECT
 public:

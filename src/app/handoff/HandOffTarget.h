@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/CaptureCommands.h"
+
 #include <QString>
 
 namespace vimbra {
@@ -13,6 +15,8 @@ public:
     virtual void ArmContinueUploadsTimer() = 0;
     virtual void SelectUploadHost(int host) = 0; // 0 Vimbra, 1 Korvel; stored like a choice by hand
     virtual void ShowRequest() = 0;              // restore, raise, activate
+    // A capture as its button runs it; the window is not brought forward for it.
+    virtual void RunCaptureCommand(CaptureCommand command) = 0;
 };
 
 } // namespace vimbra

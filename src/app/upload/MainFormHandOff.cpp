@@ -27,4 +27,9 @@ void MainFormHandOff::ShowRequest() {
     TrayPane::RestoreWindow(*window_, windows_);
 }
 
+void MainFormHandOff::RunCaptureCommand(CaptureCommand command) {
+    if (runCapture_)
+        runCapture_(command);
+}
+
 } // namespace vimbra

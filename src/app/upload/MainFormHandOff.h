@@ -1,6 +1,8 @@
 #pragma once
 #include "app/handoff/HandOffTarget.h"
 
+#include <functional>
+
 class QComboBox;
 class QWidget;
 
@@ -10,23 +12,28 @@ class UploadCycle;
 class WindowSystem;
 
 // The main window as the receiver of hand-offs: files go into the pending list, the host
-// keyword sets the host chooser, a show request brings the window back.
+// keyword sets the host chooser, a show request brings the window back, a capture command goes
+// to the capture side.
 class MainFormHandOff final : public HandOffTarget {
 public:
+    using CaptureRunner = std::function<void(CaptureCommand)>;
     MainFormHandOff(UploadCycle& cycle, QComboBox* comboBox1, QWidget* window,
-                    WindowSystem& windows)
-        : cycle_(cycle), comboBox1_(comboBox1), window_(window), windows_(windows) {}
+                    WindowSystem& windows, CaptureRunner runCapture)
+        : cycle_(cycle), comboBox1_(comboBox1), window_(window), windows_(windows),
+          runCapture_(std::move(runCapture)) {}
 
     void AddFileToList(const QString& path) override;
     void ArmContinueUploadsTimer() override;
     void SelectUploadHost(int host) override;
     void ShowRequest() override;
+    void RunCaptureCommand(CaptureCommand command) override;
 
 private:
     UploadCycle& cycle_;
     QComboBox* comboBox1_;
     QWidget* window_;
     WindowSystem& windows_;
+    CaptureRunner runCapture_;
 };
 
 } // namespace vimbra

@@ -4,6 +4,7 @@
 #include "app/MainFormControls.h"
 #include "app/PreviewPane.h"
 #include "app/TVimbraMainForm.h"
+#include "app/capture/MainFormCapture.h"
 #include "app/log/UploadLogController.h"
 #include "app/upload/FileDrops.h"
 #include "app/upload/MainFormHandOff.h"
@@ -51,7 +52,9 @@ MainFormUpload::MainFormUpload(TVimbraMainForm& form, Platform& platform)
                            [&form](const QString& address, const QString& logSourceName) {
                                form.uploadLog().AddLog(address, logSourceName);
                            }});
-    handOff_ = std::make_unique<MainFormHandOff>(*cycle_, c_.ComboBox1, &form, *platform.windows);
+    handOff_ = std::make_unique<MainFormHandOff>(
+        *cycle_, c_.ComboBox1, &form, *platform.windows,
+        [&form](CaptureCommand command) { form.capture().RunCaptureCommand(command); });
     wire();
 }
 
