@@ -2,8 +2,11 @@
 #include "app/TVimbraMainForm.h"
 #include "app/capture/MainFormCapture.h"
 #include "capture/CropWizardAreaSelector.h"
+#include "capture/DesktopChooserPicker.h"
 #include "capture/DwmWindowPicker.h"
+#include "capture/ScreenAreaSelector.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/PortalScreenGrabber.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/X11DesktopWindows.h"
 
@@ -17,19 +20,27 @@ int main(int argc, char** argv) {
     // copied address alive as it goes, and the application hands it to a clipboard manager as
     // it goes. So the program always ends by leaving the event loop, never through exit().
     vimbra::Platform platform = vimbra::MakeLinuxPlatform();
-    // The area selection, and the window picker where the desktop is an X11 one; they outlive
-    // the main window that uses them.
-    vimbra::CropWizardAreaSelector areaSelector;
+    // The area selection and the window picker, as the desktop allows them: on Wayland the
+    // desktop places the selection's windows and lists the windows to pick in its own dialog; on
+    // X11 the program does both. They outlive the main window that uses them.
+    const bool portal = vimbra::UsesDesktopPortal();
+    std::unique_ptr<vimbra::AreaSelector> areaSelector;
+    if (portal)
+        areaSelector = std::make_unique<vimbra::ScreenAreaSelector>();
+    else
+        areaSelector = std::make_unique<vimbra::CropWizardAreaSelector>();
     std::unique_ptr<vimbra::DesktopWindows> desktopWindows;
-    std::unique_ptr<vimbra::DwmWindowPicker> windowPicker;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    std::unique_ptr<vimbra::WindowPicker> windowPicker;
+    if (portal) {
+        windowPicker = std::make_unique<vimbra::DesktopChooserPicker>(*platform.screen);
+    } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         desktopWindows = vimbra::MakeX11DesktopWindows();
         windowPicker = std::make_unique<vimbra::DwmWindowPicker>(*desktopWindows);
     }
     vimbra::ProgramWindows windows =
         vimbra::StartProgram(platform, QApplication::arguments().mid(1));
     static_cast<vimbra::QtDialogs*>(platform.dialogs.get())->setOwner(windows.mainForm.get());
-    windows.mainForm->capture().setAreaSelector(&areaSelector);
+    windows.mainForm->capture().setAreaSelector(areaSelector.get());
     if (windowPicker)
         windows.mainForm->capture().setWindowPicker(windowPicker.get());
     return app.exec();

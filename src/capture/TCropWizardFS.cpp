@@ -78,6 +78,17 @@ void TCropWizardFS::prepare(const QRect& captureRect, bool primaryMonitorOnly) {
     setWindowTitle(QStringLiteral("Cropped Capture"));
 }
 
+void TCropWizardFS::coverScreen(QScreen* screen) {
+    setScreen(screen);
+    const QRect points = screen->geometry();
+    // Pixels of the screenshot per point of the screen.
+    const qreal scale = points.width() > 0 ? qreal(source_.width()) / points.width() : 1;
+    setGeometry(points);
+    Image1->setScale(scale);
+    selection_.SelectState = 1;
+    setWindowTitle(QStringLiteral("Cropped Capture"));
+}
+
 void TCropWizardFS::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     activateWindow();

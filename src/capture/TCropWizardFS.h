@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QImage>
 
+class QScreen;
+
 namespace vimbra {
 
 class CropImageView;
@@ -23,6 +25,10 @@ public:
     // asked; caption "Cropped Capture"; waiting for a press. The selection and the crop are in
     // the screenshot's pixels.
     void prepare(const QRect& captureRect, bool primaryMonitorOnly);
+    // Where windows cannot be placed (Wayland): made to fill one screen, to be shown full-screen
+    // there, the screenshot (that screen's part) stretched over it; at the screen's own scale
+    // that is one pixel per device pixel.
+    void coverScreen(QScreen* screen);
 
     // The chosen part of the screenshot; null until chosen, and after a cancel.
     const QImage& result() const { return result_; }

@@ -14,6 +14,9 @@ public:
     virtual bool grabF11() = 0;
     // Gives F11 back; false when that failed.
     virtual bool releaseF11() = 0;
+    // Where the desktop lets no program take a key, what the user can do instead (one sentence
+    // for the F11 button to show); empty where F11 can be taken.
+    virtual QString bindHint() const { return {}; }
 Q_SIGNALS:
     void pressed();
 };

@@ -11,6 +11,12 @@ namespace vimbra {
 // A top-level window of the desktop as the window system names it; 0 is no window.
 using NativeWindow = std::uint64_t;
 
+// Why a grab gave no picture: the user cancelled it (nothing to tell), or a reason to show.
+struct GrabFailure {
+    bool cancelled = false;
+    QString reason; // empty: none known
+};
+
 // What the captures read from the screen and do to windows around a capture.
 class ScreenGrabber {
 public:
@@ -39,6 +45,13 @@ public:
     // longer shows it; unpark() puts it back where it was.
     virtual void park(QWidget* window) = 0;
     virtual void unpark(QWidget* window) = 0;
+    // Why the last grab (or choice of a window) gave nothing.
+    virtual GrabFailure lastFailure() const { return {}; }
+    // Where the desktop lists windows to the user itself and lets no program see them (Wayland):
+    // asks the user to choose a window in the desktop's own dialog and takes its picture at once.
+    // The window returned stands for that picture (grabWindow gives it); 0 when nothing was chosen.
+    virtual bool choosesWindowsItself() const { return false; }
+    virtual NativeWindow chooseWindow() { return 0; }
 };
 
 } // namespace vimbra

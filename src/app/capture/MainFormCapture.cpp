@@ -73,6 +73,11 @@ bool OwnWindow(NativeWindow window) {
     });
 }
 
+// "Capture Error", with the desktop's reason where it gave one.
+QString CaptureErrorText(const GrabFailure& failure) {
+    return failure.reason.isEmpty() ? S("Capture Error") : S("Capture Error: ") + failure.reason;
+}
+
 MainFormCapture::RawCapture BmpCapture(const QImage& picture) {
     return {QStringLiteral(".bmp"),
             [picture](const QString& path) { SaveCaptureBmp(picture, path); }};
@@ -213,8 +218,14 @@ void MainFormCapture::ButtonSelectAeroWindowClick() {
         return;
     state_.PickedWindow = 0;
     state_.PickedWindow = windowPicker_->pickWindow(&form_);
-    if (state_.PickedWindow == 0)
-        return; // cancelled: the window stays where it is
+    if (state_.PickedWindow == 0) {
+        // Cancelled: the window stays where it is. Where the desktop's own dialog chose, it may
+        // also have failed.
+        const GrabFailure failure = platform_.screen->lastFailure();
+        if (!failure.cancelled && !failure.reason.isEmpty())
+            showError(CaptureErrorText(failure));
+        return;
+    }
     // One of our own windows is captured as it is shown: parked, there would be nothing to grab.
     if (!OwnWindow(state_.PickedWindow))
         park();
@@ -224,6 +235,11 @@ void MainFormCapture::ButtonSelectAeroWindowClick() {
 void MainFormCapture::ButtonSelectWindowHotKeyClick() {
     if (!platform_.screen || !platform_.screen->available() || !platform_.hotKey)
         return;
+    const QString hint = platform_.hotKey->bindHint();
+    if (!hint.isEmpty()) {
+        platform_.dialogs->showMessage(hint);
+        return;
+    }
     c_.ButtonSelectWindowHotKey->setEnabled(false);
     SetHotKeys();
     // F11 is another program's: nothing will give the button back, so it is usable at once.
@@ -340,7 +356,9 @@ void MainFormCapture::ProcessScreenCap() {
     const QImage shot = screen.grabScreen(rect);
     if (shot.isNull()) {
         bringBack(BringBack::Unpark);
-        showError(S("Capture Error"));
+        const GrabFailure failure = screen.lastFailure();
+        if (!failure.cancelled)
+            showError(CaptureErrorText(failure));
         return;
     }
     const QImage area = areaSelector_ != nullptr
@@ -368,7 +386,9 @@ void MainFormCapture::captureWindow(NativeWindow window, BringBack how) {
     const QString title = window != 0 ? screen.windowTitle(window) : QString();
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         bringBack(how);
-        showError(S("Capture Error"));
+        const GrabFailure failure = window != 0 ? screen.lastFailure() : GrabFailure();
+        if (!failure.cancelled)
+            showError(CaptureErrorText(failure));
         return;
     }
     HandOver(BmpCapture(picture), title, how);

@@ -2,12 +2,15 @@
 
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopShellOpen.h"
+#include "platform/linux/DesktopShortcutHotKey.h"
 #include "platform/linux/FileManagerEntries.h"
 #include "platform/linux/LauncherEntryTaskbar.h"
 #include "platform/linux/LinuxPaths.h"
 #include "platform/linux/LocalHandOffServer.h"
 #include "platform/linux/LockFileInstance.h"
 #include "platform/linux/NoX11Capture.h"
+#include "platform/linux/PortalScreenGrabber.h"
+#include "platform/linux/PortalWindowSystem.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtTrayIcon.h"
@@ -19,6 +22,7 @@
 #include "platform/linux/X11WindowSystem.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -42,7 +46,16 @@ Platform MakeLinuxPlatform() {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vimbra-send")));
     p.tray = std::make_unique<QtTrayIcon>();
     p.notifications = std::make_unique<DBusNotifications>();
-    if (RunsOnX11()) {
+    if (UsesDesktopPortal()) {
+        // Wayland, also for a program drawn through the X11 compatibility server: only the
+        // desktop portal sees every window.
+        auto screen = std::make_unique<PortalScreenGrabber>(QDBusConnection::sessionBus());
+        PortalScreenGrabber* grabber = screen.get();
+        p.windows = std::make_unique<PortalWindowSystem>(
+            [grabber] { return grabber->available() && grabber->choosesWindowsItself(); });
+        p.screen = std::move(screen);
+        p.hotKey = std::make_unique<DesktopShortcutHotKey>();
+    } else if (RunsOnX11()) {
         p.screen = std::make_unique<X11ScreenGrabber>();
         p.hotKey = std::make_unique<X11HotKey>();
     } else {

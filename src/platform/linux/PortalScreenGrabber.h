@@ -1,0 +1,75 @@
+#pragma once
+// The screen as a Wayland desktop lets programs see it: through the desktop portal only. The
+// desktop takes every picture itself (the whole desktop, or what the user picks in its dialog),
+// and no program may list, raise or read other programs' windows.
+#include "platform/ScreenGrabber.h"
+#include "platform/linux/portal/PortalScreenshot.h"
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <map>
+
+namespace vimbra {
+
+class PortalScreenGrabber final : public ScreenGrabber {
+public:
+    // The windows this grabber stands for: the one the user works in (its picture is picked in the
+    // desktop's dialog), the whole desktop, and from kFirstChosen on those chosen in chooseWindow.
+    static constexpr NativeWindow kActiveWindow = 1;
+    static constexpr NativeWindow kDesktop = 2;
+    static constexpr NativeWindow kFirstChosen = 16;
+
+    // Takes one frame of a window the user chooses in the desktop's dialog (the screencast
+    // portal); a null image and the failure when there is none.
+    using WindowChooser = std::function<QImage(GrabFailure& failure)>;
+
+    explicit PortalScreenGrabber(QDBusConnection bus,
+                                 QString service = QString::fromLatin1(kPortalService));
+
+    bool available() const override;
+    QString unavailableReason() const override;
+    QRect virtualDesktop() const override;
+    QRect primaryMonitor() const override;
+    QImage grabScreen(const QRect& rect) override;
+    NativeWindow activeWindow() const override { return kActiveWindow; }
+    NativeWindow desktopWindow() const override { return kDesktop; }
+    void activateWindow(NativeWindow /*window*/) override {} // the desktop decides
+    QString windowTitle(NativeWindow /*window*/) const override { return {}; }
+    QImage grabWindow(NativeWindow window) override;
+    void park(QWidget* window) override;
+    void unpark(QWidget* window) override;
+    GrabFailure lastFailure() const override { return failure_; }
+    bool choosesWindowsItself() const override { return static_cast<bool>(chooser_); }
+    NativeWindow chooseWindow() override;
+
+    void setWindowChooser(WindowChooser chooser) { chooser_ = std::move(chooser); }
+    // Ends a grab that waits for the desktop.
+    void cancel() { shot_.cancel(); }
+
+private:
+    QImage take(bool interactive);
+
+    QDBusConnection bus_;
+    QString service_;
+    bool portal_ = false;
+    PortalScreenshot shot_;
+    GrabFailure failure_;
+    WindowChooser chooser_;
+    std::map<NativeWindow, QImage> chosen_;
+    NativeWindow nextChosen_ = kFirstChosen;
+    QPointer<QWidget> parked_;
+};
+
+// Whether captures must go through the desktop portal: a Wayland session, whether the program
+// draws its windows as a Wayland client or through the X11 compatibility server (whose root
+// window shows only the programs that use it).
+bool UsesDesktopPortal();
+
+// Whether a service of this name runs on the bus or is started by it on demand.
+bool BusOffers(const QDBusConnection& bus, const QString& service);
+
+} // namespace vimbra

@@ -1,0 +1,236 @@
+// The desktop portal's screenshot over a private session bus (a dbus-daemon of the test's own),
+// with the portal played by the test: each of its answers, and no portal at all.
+#include "platform/linux/portal/PortalScreenshot.h"
+#include "platform/linux/PortalScreenGrabber.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vimbra {
+namespace {
+
+const QString kService = QString::fromLatin1(kPortalService);
+
+// A request object of the portal: records whether the program closed it.
+class FakeRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    bool closed = false;
+public Q_SLOTS:
+    void Close() { closed = true; }
+};
+
+// The screenshot portal: answers each call as scripted, after the call has returned.
+class FakeScreenshotPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+public:
+    explicit FakeScreenshotPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+    bool answer = true; // false: never answers
+    uint code = 0;
+    QString uri;
+    QVariantMap lastOptions;
+    FakeRequest request;
+    QString requestPath;
+
+public Q_SLOTS:
+    QDBusObjectPath Screenshot(const QString& /*parent*/, const QVariantMap& options,
+                               const QDBusMessage& message) {
+        lastOptions = options;
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                          .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        bus_.registerObject(requestPath, &request, QDBusConnection::ExportAllSlots);
+        if (answer)
+            QTimer::singleShot(0, this, [this] {
+                QDBusMessage response = QDBusMessage::createSignal(
+                    requestPath, QStringLiteral("org.freedesktop.portal.Request"),
+                    QStringLiteral("Response"));
+                QVariantMap results;
+                if (!uri.isNull())
+                    results.insert(QStringLiteral("uri"), uri);
+                response << code << results;
+                bus_.send(response);
+            });
+        return QDBusObjectPath(requestPath);
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+class PortalScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_TRUE(files.isValid());
+        // A bus that starts no service of the machine on demand: only the test's portal answers.
+        const QString config = files.filePath(QStringLiteral("bus.conf"));
+        QFile conf(config);
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+            "<allow receive_type=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+        conf.close();
+        bus.setProgram(daemon);
+        bus.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                          QStringLiteral("--print-address")});
+        bus.start();
+        ASSERT_TRUE(bus.waitForReadyRead(10000));
+        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+        ASSERT_FALSE(busAddress.isEmpty());
+    }
+    void TearDown() override {
+        portal.reset();
+        for (const QString& name : names)
+            QDBusConnection::disconnectFromBus(name);
+        bus.kill();
+        bus.waitForFinished();
+    }
+    QDBusConnection connect(const QString& name) {
+        names << name;
+        return QDBusConnection::connectToBus(busAddress, name);
+    }
+    FakeScreenshotPortal& serve() {
+        QDBusConnection c = connect(QStringLiteral("portal"));
+        portal = std::make_unique<FakeScreenshotPortal>(c);
+        EXPECT_TRUE(c.registerObject(QString::fromLatin1(kPortalPath), portal.get(),
+                                     QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(c.registerService(kService));
+        return *portal;
+    }
+    // A picture the desktop wrote for us.
+    QString writePicture(const QImage& image) {
+        const QString path = files.filePath(QStringLiteral("Screenshot.png"));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    QProcess bus;
+    QString busAddress;
+    QStringList names;
+    QTemporaryDir files;
+    std::unique_ptr<FakeScreenshotPortal> portal;
+};
+
+QImage Pattern() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, 200));
+    return image;
+}
+
+TEST_F(PortalScreenshotTest, TheDesktopsPictureIsReadAndItsFileRemoved) {
+    FakeScreenshotPortal& fake = serve();
+    const QString path = writePicture(Pattern());
+    fake.uri = QUrl::fromLocalFile(path).toString();
+    PortalScreenshot shot(connect(QStringLiteral("program")));
+    const PortalPicture picture = shot.take(false);
+    ASSERT_EQ(picture.outcome, PortalAnswer::Outcome::Success) << picture.error.toStdString();
+    EXPECT_EQ(picture.image.convertToFormat(QImage::Format_RGB32), Pattern());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(fake.lastOptions.value(QStringLiteral("interactive")).toBool(), false);
+    EXPECT_FALSE(fake.lastOptions.value(QStringLiteral("handle_token")).toString().isEmpty());
+}
+
+TEST_F(PortalScreenshotTest, EachAnswerOfTheDesktop) {
+    const struct {
+        const char* name;
+        uint code;
+        const char* uri; // nullptr: none given; "@": the test's own picture
+        PortalAnswer::Outcome outcome;
+        const char* error; // a part of the text for the user; empty: none at all
+    } cases[] = {
+        {"cancelled by the user", 1, nullptr, PortalAnswer::Outcome::Cancelled, ""},
+        {"refused", 2, nullptr, PortalAnswer::Outcome::Refused,
+         "the desktop refused the screenshot"},
+        {"not a local file", 0, "https://127.0.0.1/shot.png", PortalAnswer::Outcome::Failed,
+         "which is not a local file"},
+        {"no address at all", 0, nullptr, PortalAnswer::Outcome::Failed, "not a local file"},
+        {"a file that is gone", 0, "file:///nonexistent/shot.png", PortalAnswer::Outcome::Failed,
+         "is not a file"},
+    };
+    FakeScreenshotPortal& fake = serve();
+    PortalScreenshot shot(connect(QStringLiteral("program")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.code = c.code;
+        fake.uri = c.uri != nullptr ? QString::fromUtf8(c.uri) : QString();
+        const PortalPicture picture = shot.take(true);
+        EXPECT_EQ(picture.outcome, c.outcome);
+        EXPECT_TRUE(picture.image.isNull());
+        if (*c.error == '\0')
+            EXPECT_TRUE(picture.error.isEmpty()) << picture.error.toStdString();
+        else
+            EXPECT_TRUE(picture.error.contains(QString::fromUtf8(c.error)))
+                << picture.error.toStdString();
+        EXPECT_EQ(fake.lastOptions.value(QStringLiteral("interactive")).toBool(), true);
+    }
+}
+
+TEST_F(PortalScreenshotTest, NoPortalOnTheBusNamesWhatToInstall) {
+    const QDBusConnection program = connect(QStringLiteral("program"));
+    PortalScreenshot shot(program);
+    const PortalPicture picture = shot.take(false);
+    EXPECT_EQ(picture.outcome, PortalAnswer::Outcome::NoPortal);
+    EXPECT_TRUE(picture.error.contains(QStringLiteral("xdg-desktop-portal")));
+
+    // The grabber does not offer captures at all then, and says why.
+    PortalScreenGrabber grabber(program);
+    EXPECT_FALSE(grabber.available());
+    EXPECT_TRUE(grabber.unavailableReason().contains(QStringLiteral("xdg-desktop-portal")));
+    serve();
+    EXPECT_TRUE(PortalScreenGrabber(program).available());
+}
+
+TEST_F(PortalScreenshotTest, AWaitWithoutAnswerEndsOnCancelAndClosesTheDesktopsDialog) {
+    FakeScreenshotPortal& fake = serve();
+    fake.answer = false;
+    PortalScreenGrabber grabber(connect(QStringLiteral("program")));
+    // Cancelled once the request is under way, as the program does when it ends meanwhile.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!fake.requestPath.isEmpty())
+            grabber.cancel();
+    });
+    poll.start(5);
+    const QImage image = grabber.grabScreen(grabber.virtualDesktop());
+    EXPECT_TRUE(image.isNull());
+    EXPECT_TRUE(grabber.lastFailure().cancelled);
+    EXPECT_TRUE(grabber.lastFailure().reason.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.request.closed; }, 5000));
+}
+
+TEST_F(PortalScreenshotTest, TheGrabberReportsTheDesktopsRefusal) {
+    FakeScreenshotPortal& fake = serve();
+    fake.code = 2;
+    PortalScreenGrabber grabber(connect(QStringLiteral("program")));
+    EXPECT_TRUE(grabber.grabWindow(grabber.activeWindow()).isNull());
+    EXPECT_FALSE(grabber.lastFailure().cancelled);
+    EXPECT_EQ(grabber.lastFailure().reason, QStringLiteral("the desktop refused the screenshot"));
+    EXPECT_TRUE(fake.lastOptions.value(QStringLiteral("interactive")).toBool());
+}
+
+} // namespace
+} // namespace vimbra
+
+#include "PortalScreenshotTest.moc"
