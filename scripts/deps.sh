@@ -11,14 +11,32 @@ packages=(
     qt6-svg-dev desktop-file-utils appstream groff-base
     xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core trayer xcompmgr
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy qt6-base-private-dev
+    libpipewire-0.3-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+# The headless Wayland desktops of the Wayland tests (GNOME Shell and sway with their portals, the
+# Wayland platform plugin, input, clipboard and picture tools). Without their recommendations:
+# those bring a display manager and a full desktop the tests do not use.
+wayland_packages=(
+    sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-desktop-portal-gnome
+    gnome-shell pipewire wireplumber wl-clipboard wtype qt6-wayland
+    python3-dbus python3-gi python3-pil
+)
+# missing PACKAGE...: those not installed.
+missing() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+mapfile -t missing_packages < <(missing "${packages[@]}")
+mapfile -t missing_wayland < <(missing "${wayland_packages[@]}")
+if ((${#missing_packages[@]} + ${#missing_wayland[@]})); then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO=sudo
     $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+    ((${#missing_packages[@]} == 0)) ||
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing_packages[@]}"
+    ((${#missing_wayland[@]} == 0)) ||
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+            "${missing_wayland[@]}"
 fi
