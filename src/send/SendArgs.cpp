@@ -2,6 +2,15 @@
 
 namespace vimbra::send {
 
+namespace {
+// "--area" and the like: the capture command the option names.
+std::optional<CaptureCommand> CommandOption(const QString& arg) {
+    if (!arg.startsWith(QLatin1String("--")))
+        return std::nullopt;
+    return CaptureCommandFromWord(arg.mid(2));
+}
+} // namespace
+
 SendArgs ParseSendArgs(const QStringList& args) {
     SendArgs a;
     bool optionsDone = false;
@@ -19,12 +28,24 @@ SendArgs ParseSendArgs(const QStringList& args) {
                 a.mode = SendArgs::Mode::Version;
                 return a;
             }
+            if (const std::optional<CaptureCommand> command = CommandOption(arg)) {
+                if (a.command && a.command != command) {
+                    a.error = QStringLiteral("only one capture command at a time");
+                    return a;
+                }
+                a.command = command;
+                continue;
+            }
             a.error = QStringLiteral("unknown option %1").arg(arg);
             return a;
         }
         if (arg.isEmpty())
             continue; // the program skips empty arguments too
         a.programArgs << arg;
+    }
+    if (a.command && !a.programArgs.isEmpty()) {
+        a.error = QStringLiteral("a capture command takes no files or host keyword");
+        return a;
     }
     a.files = a.programArgs;
     if (!a.files.isEmpty() &&
@@ -46,17 +67,27 @@ QString BuildHandOffText(const QStringList& absolutePaths, const QString& keywor
 QString SendUsageText() {
     return QStringLiteral(
         "Usage: vimbra-send [FILE...] [vimbra|korvel]\n"
+        "       vimbra-send --area | --window | --active | --clipboard\n"
         "\n"
         "Hands pictures to the running Vimbra Uploader, which queues and uploads them, and\n"
         "brings its window to the front; without files it only brings the window to the front.\n"
         "A last argument \"vimbra\" or \"korvel\" also chooses the image host for these and later\n"
         "uploads. When the program is not running, it is started with the files, and this waits\n"
         "until it takes them; senders called close together end in one program.\n"
+        "\n"
+        "A capture command asks the program (started if it is not running) to capture as its\n"
+        "buttons do, without bringing its window to the front; bind it to a key in the desktop's\n"
+        "keyboard shortcuts. It goes alone: no files, no host keyword.\n"
+        "  --area       select an area of the screen\n"
+        "  --window     pick a window\n"
+        "  --active     capture the active window now (as F11 after the F11 button)\n"
+        "  --clipboard  take the picture on the clipboard\n"
+        "\n"
         "Exit status: 0 handed over (or the program started with them), 1 failure or a file\n"
         "skipped, 2 bad usage.\n"
         "\n"
-        "  --help     show this text\n"
-        "  --version  show the version\n");
+        "  --help       show this text\n"
+        "  --version    show the version\n");
 }
 
 } // namespace vimbra::send

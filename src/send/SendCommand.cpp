@@ -1,5 +1,6 @@
 #include "send/SendCommand.h"
 
+#include "platform/CaptureCommands.h"
 #include "platform/HandOffChannel.h"
 
 #include <QDeadlineTimer>
@@ -18,9 +19,17 @@ enum class Outcome {
     Failed,       // reported on err
 };
 
-// One try at the listening program: the hand-off text (if any), then the show request.
-Outcome Deliver(HandOffClient& client, const std::optional<HandOffRequest>& text,
-                QTextStream& err) {
+// What goes to the program: a hand-off text (files, a keyword, or a capture command) if any,
+// then the show request unless it is a capture command.
+struct Message {
+    std::optional<HandOffRequest> text;
+    bool show = true;
+    QString what; // what the text hands over, for messages: "files", "command"
+};
+
+// One try at the listening program.
+Outcome Deliver(HandOffClient& client, const Message& message, QTextStream& err) {
+    const std::optional<HandOffRequest>& text = message.text;
     if (!client.connectToServer())
         return Outcome::NotListening;
     if (text) {
@@ -34,11 +43,16 @@ Outcome Deliver(HandOffClient& client, const std::optional<HandOffRequest>& text
             return Outcome::Failed;
         }
         if (reply.value != 1) {
-            err << QStringLiteral("vimbra-send: the running program refused the files (answer %1)")
+            err << QStringLiteral("vimbra-send: the running program refused the %1 (answer %2)")
+                       .arg(message.what)
                        .arg(reply.value)
                 << Qt::endl;
             return Outcome::Failed;
         }
+    }
+    if (!message.show) {
+        client.disconnect();
+        return Outcome::Done;
     }
     const HandOffReply shown = client.send(HandOffRequest{HandOffKindShow, HandOffId, {}});
     client.disconnect();
@@ -109,17 +123,27 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
         }
     }
     const int done = skipped ? 1 : 0;
-    // A keyword alone is sent too: it chooses the host.
-    std::optional<HandOffRequest> text;
-    if (!paths.isEmpty() || !args.keyword.isEmpty())
-        text = HandOffRequest{HandOffKindText, HandOffId, BuildHandOffText(paths, args.keyword)};
+    Message message;
+    message.what = QStringLiteral("files");
+    if (args.command) {
+        // A capture: the window is not brought forward, it would be captured or be the active one.
+        message.text =
+            HandOffRequest{HandOffKindText, HandOffCommandId, CaptureCommandWord(*args.command)};
+        message.show = false;
+        message.what = QStringLiteral("capture command");
+    } else if (!paths.isEmpty() || !args.keyword.isEmpty()) {
+        // A keyword alone is sent too: it chooses the host.
+        message.text =
+            HandOffRequest{HandOffKindText, HandOffId, BuildHandOffText(paths, args.keyword)};
+    }
     QStringList startArgs = paths;
     if (!args.keyword.isEmpty())
         startArgs << args.keyword;
 
     // A program that is ending closes unanswered; the next round waits it out and starts anew.
     for (int round = 0; round < 3; ++round) {
-        if (const std::optional<int> status = ExitStatus(Deliver(system.client, text, err), done))
+        if (const std::optional<int> status =
+                ExitStatus(Deliver(system.client, message, err), done))
             return *status;
 
         QString error;
@@ -145,7 +169,7 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
         }
         if (listening) {
             if (const std::optional<int> status =
-                    ExitStatus(Deliver(system.client, text, err), done))
+                    ExitStatus(Deliver(system.client, message, err), done))
                 return *status;
             continue;
         }
@@ -168,18 +192,27 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
                 return ended;
             })) {
             err << QStringLiteral("vimbra-send: the program was started but has not taken the "
-                                  "files within %1 seconds")
+                                  "%1 within %2 seconds")
+                       .arg(message.what)
                        .arg(system.startupWaitMs / 1000)
                 << Qt::endl;
             return 1;
         }
-        system.client.disconnect();
         if (ended) {
-            err << QStringLiteral("vimbra-send: the program ended before it took the files")
+            system.client.disconnect();
+            err << QStringLiteral("vimbra-send: the program ended before it took the %1")
+                       .arg(message.what)
                 << Qt::endl;
             return 1;
         }
-        return done;
+        // The files came with the command line; a capture command follows now that it listens.
+        if (!args.command) {
+            system.client.disconnect();
+            return done;
+        }
+        if (const std::optional<int> status =
+                ExitStatus(Deliver(system.client, message, err), done))
+            return *status;
     }
     err << QStringLiteral("vimbra-send: the running program kept closing the connection")
         << Qt::endl;

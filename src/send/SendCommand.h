@@ -34,10 +34,12 @@ struct SendSystem {
 };
 
 // Hands the files to the running full instance, or starts the program with them; starting is
-// serialised with other senders, and a program that is ending is waited out. The exit status:
-// 0 every file named was handed over (or given to the started program, which listens), 1 a
-// failure or a skipped file (a message on `err`). A 1 after an answer that did not come in
-// time is the only case where the files may still have been taken.
+// serialised with other senders, and a program that is ending is waited out. A capture command
+// goes to the running program, or to the one started without files once it listens, and does not
+// bring its window forward. The exit status: 0 every file named was handed over (or given to the
+// started program, which listens) or the command taken, 1 a failure or a skipped file (a message
+// on `err`). A 1 after an answer that did not come in time is the only case where the files may
+// still have been taken.
 int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err);
 
 } // namespace vimbra::send

@@ -113,3 +113,36 @@ TEST(HandOffPane, NestedMessagesWaitTheirTurnAndClosingTakesNothingMore) {
     pane.Drain();
     EXPECT_EQ(target.events.size(), 6);
 }
+
+// A capture command is a text under a number of its own: answered at once, carried out in its
+// turn among file hand-offs, and never taken for a file list (nor a file list for a command).
+TEST(HandOffPane, CaptureCommandsKeepTheirTurnAndUnknownWordsAreNotTaken) {
+    fake::FakeHandOffServer server;
+    RecordingTarget target;
+    HandOffPane pane(server, target, [](const QString&) { return true; });
+    const struct {
+        HandOffRequest request;
+        quint32 reply;
+    } messages[] = {
+        {{HandOffKindText, HandOffCommandId, QStringLiteral("area")}, 1},
+        {{HandOffKindText, HandOffId, QStringLiteral("\"/a.jpg\"")}, 1},
+        {{HandOffKindText, HandOffCommandId, QStringLiteral("active")}, 1},
+        {{HandOffKindText, HandOffCommandId, QStringLiteral("Area")}, 0},
+        {{HandOffKindText, HandOffCommandId, QStringLiteral("area ")}, 0},
+        {{HandOffKindText, HandOffCommandId, QStringLiteral("\"/b.jpg\"")}, 0},
+        {{HandOffKindShow, HandOffCommandId, QStringLiteral("window")}, 0},
+        {{HandOffKindText, HandOffId, QStringLiteral("clipboard")}, 1}, // a text: no keyword
+        {{HandOffKindText, HandOffCommandId, QStringLiteral("window")}, 1},
+        {{HandOffKindText, HandOffCommandId, QStringLiteral("clipboard")}, 1},
+    };
+    for (const auto& m : messages)
+        EXPECT_EQ(server.receive(m.request), m.reply) << m.request.text.toStdString();
+    EXPECT_TRUE(target.events.isEmpty()); // before the first tick: only kept
+    pane.Release();
+    EXPECT_EQ(
+        target.events,
+        QStringList({QStringLiteral("capture area"), QStringLiteral("add /a.jpg"),
+                     QStringLiteral("arm"), QStringLiteral("capture active"), QStringLiteral("arm"),
+                     QStringLiteral("capture window"), QStringLiteral("capture clipboard")}));
+    EXPECT_TRUE(pane.idle());
+}

@@ -57,3 +57,45 @@ TEST(SendArgs, HandOffTextQuotesEachPathAndEndsWithTheKeyword) {
               QStringLiteral("\"/my pictures/a.jpg\" \"/b.png\" korvel"));
     EXPECT_EQ(BuildHandOffText(L({"/b.png"}), {}), QStringLiteral("\"/b.png\""));
 }
+
+// A capture command goes alone: with files, a keyword or a second command it is bad usage.
+TEST(SendArgs, ACaptureCommandGoesAlone) {
+    using vimbra::CaptureCommand;
+    struct Case {
+        QStringList args;
+        std::optional<CaptureCommand> command; // none: bad usage
+    };
+    const Case cases[] = {
+        {L({"--area"}), CaptureCommand::Area},
+        {L({"--window"}), CaptureCommand::Window},
+        {L({"--active"}), CaptureCommand::Active},
+        {L({"--clipboard"}), CaptureCommand::Clipboard},
+        {L({"--active", "--active"}), CaptureCommand::Active},
+        {L({"--area", "a.png"}), std::nullopt},
+        {L({"a.png", "--area"}), std::nullopt},
+        {L({"--clipboard", "korvel"}), std::nullopt},
+        {L({"--area", "--", "x.png"}), std::nullopt},
+        {L({"--area", "--window"}), std::nullopt},
+        {L({"--Area"}), std::nullopt},
+        {L({"-area"}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const SendArgs a = ParseSendArgs(c.args);
+        const std::string name = c.args.join(QLatin1Char('|')).toStdString();
+        if (!c.command) {
+            EXPECT_EQ(a.mode, SendArgs::Mode::Usage) << name;
+            EXPECT_FALSE(a.error.isEmpty()) << name;
+            continue;
+        }
+        EXPECT_EQ(a.mode, SendArgs::Mode::Send) << name;
+        EXPECT_EQ(a.command, c.command) << name;
+        // A program started for it gets no arguments: the command follows once it listens.
+        EXPECT_TRUE(a.programArgs.isEmpty()) << name;
+        EXPECT_TRUE(a.files.isEmpty()) << name;
+    }
+    // After "--" it is a file name.
+    const SendArgs file = ParseSendArgs(L({"--", "--area"}));
+    EXPECT_FALSE(file.command);
+    EXPECT_EQ(file.files, L({"--area"}));
+    EXPECT_TRUE(SendUsageText().contains(QStringLiteral("--clipboard")));
+}

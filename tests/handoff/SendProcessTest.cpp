@@ -234,3 +234,48 @@ TEST_F(SendProcess, UsageHelpAndVersion) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("vimbra-send 2.15\n"));
 }
+
+// A capture command reaches the running program without a show request (the window would be
+// the active one, or in the shot); a program that does not know it refuses it.
+TEST_F(SendProcess, ACaptureCommandIsHandedOverWithoutBringingTheWindowForward) {
+    listen();
+    const SendRun r = send({QStringLiteral("--active")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.events.isEmpty(); }, 5000));
+    EXPECT_EQ(target.events, QStringList{QStringLiteral("capture active")});
+
+    server->setHandler([](const HandOffRequest&) { return 0u; });
+    const SendRun refused = send({QStringLiteral("--area")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("refused the capture command")))
+        << refused.err.toStdString();
+
+    const SendRun bad = send({QStringLiteral("--area"), QStringLiteral("korvel")});
+    EXPECT_EQ(bad.exitCode, 2);
+}
+
+// With none running, the program is started without arguments and the command follows once it
+// listens.
+TEST_F(SendProcess, ACaptureCommandStartsTheProgramAndFollowsOnceItListens) {
+    const StandIn s = MakeStandIn(
+        work.path(),
+        QStringLiteral("echo $$ > \"$record.pid\"\necho \"args:$#\" > \"$record.part\"\n"
+                       "mv \"$record.part\" \"$record\"\nexec sleep 30"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    p.setProcessEnvironment(env);
+    p.start(s.sender, {QStringLiteral("--clipboard")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(s.record); }, 20000));
+    EXPECT_EQ(p.state(), QProcess::Running); // waiting for it to listen
+    listen();
+    QSignalSpy finished(&p, &QProcess::finished);
+    ASSERT_TRUE(p.state() == QProcess::NotRunning || finished.wait(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadAll(s.record), QStringLiteral("args:0\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.events.isEmpty(); }, 5000));
+    EXPECT_EQ(target.events, QStringList{QStringLiteral("capture clipboard")});
+    const pid_t standIn = ReadAll(s.record + QStringLiteral(".pid")).trimmed().toInt();
+    ASSERT_GT(standIn, 0);
+    ::kill(standIn, SIGTERM);
+}
