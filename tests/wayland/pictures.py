@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""Pictures for the Wayland tests.
+
+  pictures.py pattern OUT.png WIDTH HEIGHT     a picture whose every pixel differs from its
+                                               neighbours
+  pictures.py same STORED EXPECTED [X Y W H]   exit status 0 when STORED equals EXPECTED (or the
+                                               rectangle of it) pixel for pixel, else prints the
+                                               first difference
+  pictures.py size PICTURE                     WIDTHxHEIGHT
+  pictures.py colour PICTURE X Y               the pixel's colour as RRGGBB
+"""
+import sys
+
+from PIL import Image
+
+
+def pattern(out, width, height):
+    image = Image.new("RGB", (width, height))
+    image.putdata([((x * 5 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF)
+                   for y in range(height) for x in range(width)])
+    image.save(out)
+
+
+def same(stored, expected, box=None):
+    got = Image.open(stored).convert("RGB")
+    want = Image.open(expected).convert("RGB")
+    if box:
+        x, y, w, h = box
+        want = want.crop((x, y, x + w, y + h))
+    if got.size != want.size:
+        sys.exit("%s is %dx%d, expected %dx%d" % (stored, *got.size, *want.size))
+    if got.tobytes() == want.tobytes():
+        return
+    for y in range(got.height):
+        for x in range(got.width):
+            if got.getpixel((x, y)) != want.getpixel((x, y)):
+                sys.exit("%s differs at %d,%d: %02x%02x%02x, expected %02x%02x%02x" %
+                         (stored, x, y, *got.getpixel((x, y)), *want.getpixel((x, y))))
+
+
+def main(args):
+    if args[:1] == ["pattern"] and len(args) == 4:
+        pattern(args[1], int(args[2]), int(args[3]))
+    elif args[:1] == ["same"] and len(args) in (3, 7):
+        same(args[1], args[2], tuple(map(int, args[3:])) if len(args) == 7 else None)
+    elif args[:1] == ["size"] and len(args) == 2:
+        print("%dx%d" % Image.open(args[1]).size)
+    elif args[:1] == ["colour"] and len(args) == 4:
+        print("%02x%02x%02x" % Image.open(args[1]).convert("RGB").getpixel((int(args[2]), int(args[3]))))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

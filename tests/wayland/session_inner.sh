@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The inside of a headless test session, run by wlsession.sh as the leader of its own process
+# group: a session bus, PipeWire, then the compositor. Once the compositor answers it writes
+# DIR/env.sh (what a program inside the session needs) and waits for the compositor to end.
+# Usage: session_inner.sh gnome|sway DIR MONITOR
+set -u
+kind=$1 dir=$2 monitor=$3
+export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_SESSION_TYPE=wayland
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+cd "$HOME" || exit 1
+
+# wait_for SECONDS CMD...: polls CMD until it succeeds.
+wait_for() {
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.05
+    done
+}
+
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
+wait_for 10 test -S "$XDG_RUNTIME_DIR/bus" || exit 1
+pipewire >"$dir/pipewire.log" 2>&1 &
+wireplumber >"$dir/wireplumber.log" 2>&1 &
+
+case "$kind" in
+sway)
+    export XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
+    {
+        echo "output HEADLESS-1 resolution $monitor position 0 0"
+        echo 'output * bg #3366cc solid_color'
+        echo 'default_border none'
+        echo 'seat seat0 hide_cursor 0'
+        # Extra lines a test needs (windows to float, and the like).
+        cat "$dir/sway.extra" 2>/dev/null
+    } >"$dir/sway.conf"
+    sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
+    compositor=$!
+    wait_for 20 compgen -G "$XDG_RUNTIME_DIR/wayland-[0-9]" >/dev/null || exit 1
+    WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-[0-9]" | head -n 1)")
+    export WAYLAND_DISPLAY
+    SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n 1)
+    export SWAYSOCK
+    wait_for 20 swaymsg -t get_outputs >/dev/null 2>&1 || exit 1
+    ;;
+gnome)
+    export XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY=wayland-test
+    # gnome-shell opens the system bus too (logind and others): a private, empty one.
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system_bus"
+    dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork --nopidfile >"$dir/sysbus.log" 2>&1 &
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/system_bus" || exit 1
+    # No animations: windows are where they end up at once.
+    gsettings set org.gnome.desktop.interface enable-animations false 2>/dev/null
+    gnome-shell --wayland --headless --no-x11 --unsafe-mode --wayland-display="$WAYLAND_DISPLAY" \
+        --virtual-monitor "$monitor" >"$dir/shell.log" 2>&1 &
+    compositor=$!
+    shell_up() {
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion >/dev/null 2>&1
+    }
+    wait_for 30 shell_up || exit 1
+    ;;
+*) exit 2 ;;
+esac
+
+# The portals' backends are started by the bus: they need the display's name.
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP ${SWAYSOCK:+SWAYSOCK}
+env | grep -E '^(HOME|XDG_[A-Z_]*|WAYLAND_DISPLAY|SWAYSOCK|DBUS_[A-Z_]*)=' |
+    sed "s/'/'\\\\''/g; s/=\(.*\)/='\1'/; s/^/export /" >"$dir/env.sh.new"
+mv "$dir/env.sh.new" "$dir/env.sh"
+echo "$kind session up after $SECONDS s"
+wait "$compositor"
