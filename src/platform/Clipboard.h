@@ -23,9 +23,17 @@ public:
     // or JPEG file; empty when it offers none of these. Unlike image() this holds only the file's
     // bytes, so a large picture can go to the program's own decoders row by row.
     virtual QByteArray encodedImage() const { return {}; }
-    // Whether `text` set here can stay pastable after the program has ended: false when it is
-    // larger than what is kept then, so that the user can be told when copying it.
-    virtual bool canKeepAfterExit(const QString& /*text*/) const { return true; }
+    // What becomes of `text` set here once the program has ended, so that the user can be told
+    // when copying it.
+    enum class AfterExit {
+        Kept,         // it stays pastable
+        TooLarge,     // it is larger than what is kept then
+        WhileRunning, // nothing keeps it here: it goes with the program
+    };
+    virtual AfterExit afterExit(const QString& /*text*/) const { return AfterExit::Kept; }
+    // False while the desktop does not let the program read the clipboard (a Wayland desktop
+    // while none of the program's windows has the keyboard focus): it then looks empty.
+    virtual bool readableNow() const { return true; }
 Q_SIGNALS:
     void changed();
 };

@@ -179,6 +179,17 @@ TEST_F(CaptureTest, ClipboardFailuresAndTheMonitor) {
     EXPECT_EQ(fp.dialogs->messages(), QStringList{S("Clipboard error")});
     EXPECT_TRUE(queued().isEmpty());
     uploadsArmed();
+
+    // A desktop that shows the clipboard only to the program in front: it looks empty, and the
+    // message says what to do.
+    fp.clipboard->readable = false;
+    c().Pastefromclipboard1->setEnabled(true);
+    c().Pastefromclipboard1->trigger();
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_EQ(fp.dialogs->messages().last(),
+              S("Clipboard error: the clipboard can be read only while this program's window is "
+                "in front; click the window, then paste"));
+    EXPECT_TRUE(queued().isEmpty());
 }
 
 TEST_F(CaptureTest, AreaCaptureShowsTheHintOnceParksAndHandsTheChosenAreaOver) {

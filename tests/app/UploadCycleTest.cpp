@@ -194,6 +194,27 @@ TEST_F(UploadCycleFixture, SelectedFilesAreUploadedInOrderAndTheOptionsRunAfterE
     EXPECT_EQ(cycleOf(*form).state(), State::Idle);
 }
 
+// Where nothing keeps a copied address after the program ends, the status line says so, after an
+// upload and for the copy button alike.
+TEST_F(UploadCycleFixture, AnAddressThatGoesWithTheProgramIsToldOnTheStatusLine) {
+    tick("OptCopyToClipboard", true);
+    fp.clipboard->afterExitValue = Clipboard::AfterExit::WhileRunning;
+    const QString note =
+        QStringLiteral("The copied address stays on the clipboard only while the program runs");
+    auto form = start();
+    const auto& c = form->controls();
+    fp.dialogs->openAnswers = {{picture(QStringLiteral("first.png"))}};
+    c.ButtonSelectFiles->click();
+    ASSERT_TRUE(waitFor([&] { return emu->uploads().size() == 1; }));
+    ASSERT_TRUE(waitIdle(cycleOf(*form)));
+    EXPECT_EQ(c.Label1->text(), QStringLiteral("Picture sent! ") + note);
+    EXPECT_EQ(fp.clipboard->textValue, form->state().LastUploadUrl);
+
+    c.Label1->setText(QString());
+    c.ButtonCopy->click();
+    EXPECT_EQ(c.Label1->text(), note);
+}
+
 TEST_F(UploadCycleFixture, OnlyPicturesWithTheFourExtensionsAreQueuedWithTheirSize) {
     struct Case {
         const char* name;

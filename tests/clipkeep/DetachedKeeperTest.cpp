@@ -113,6 +113,55 @@ TEST_F(DetachedKeeper, FailuresAreReportedAndTheProgramIsGone) {
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
+// A program that goes into the background by itself (as wl-copy does): its first process takes
+// the whole input and ends with status 0 while what it forked runs on; standard output is
+// /dev/null, so the forked part holds nothing the starter waits on.
+TEST_F(DetachedKeeper, SelfDetachingProgramTakesItsInputAndItsEndIsWaitedFor) {
+    const std::string program =
+        script("copier", QStringLiteral("printf '[%s]' \"$@\" >\"$D/arguments\"\n"
+                                        "cat >\"$D/input\"\n"
+                                        "out=$(readlink /proc/$$/fd/1)\n"
+                                        "echo \"$out\" >\"$D/stdout\"\n"
+                                        "(exec sleep 60) &\n"
+                                        "echo $! >\"$D/server.pid\"\n"));
+    std::string error;
+    const std::string input(300000, 'x'); // more than a socket's buffer
+    ASSERT_TRUE(vimbra::StartSelfDetaching(program, {"--type", "text/plain"}, input, 10s, error))
+        << error;
+    // Ended: everything it wrote was written before.
+    EXPECT_EQ(read("input").toStdString(), input);
+    EXPECT_EQ(read("arguments"), "[--type][text/plain]");
+    EXPECT_EQ(read("stdout").trimmed(), "/dev/null");
+    const pid_t server = read("server.pid").trimmed().toInt();
+    ASSERT_GT(server, 0);
+    EXPECT_EQ(kill(server, SIGKILL), 0) << "the forked part did not run on";
+}
+
+TEST_F(DetachedKeeper, SelfDetachingFailuresAreReportedAndTheProgramIsGone) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* error;
+        std::chrono::milliseconds timeout;
+    } cases[] = {
+        {"fails", "echo $$ >\"$D/fails.pid\"\ncat >/dev/null\nexit 3\n", "ended with status 3",
+         10s},
+        {"stays", "echo $$ >\"$D/stays.pid\"\ncat >/dev/null\nexec sleep 60\n",
+         "did not finish starting in time", 1s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(vimbra::StartSelfDetaching(script(c.name, QString::fromLatin1(c.body)), {},
+                                                "x", c.timeout, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        const pid_t pid = read((std::string(c.name) + ".pid").c_str()).trimmed().toInt();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
 // The keeper refuses empty or oversized text, and arguments it does not know, before it looks for
 // a display.
 TEST(ClipKeeper, RefusesEmptyOrOversizedTextAndUnknownArguments) {

@@ -9,8 +9,9 @@ TEST(QtClipboard, KeepsTextUpToTheKeepersLimitInUtf8Bytes) {
     const vimbra::QtClipboard clipboard;
     const auto max = static_cast<qsizetype>(vimbra::kClipKeeperMaxBytes);
     const QChar eAcute(0x00E9); // two bytes in UTF-8
-    EXPECT_TRUE(clipboard.canKeepAfterExit(QString(max, QLatin1Char('a'))));
-    EXPECT_FALSE(clipboard.canKeepAfterExit(QString(max + 1, QLatin1Char('a'))));
-    EXPECT_TRUE(clipboard.canKeepAfterExit(QString(max / 2, eAcute)));
-    EXPECT_FALSE(clipboard.canKeepAfterExit(QString(max / 2 + 1, eAcute)));
+    using Fate = vimbra::Clipboard::AfterExit;
+    EXPECT_EQ(clipboard.afterExit(QString(max, QLatin1Char('a'))), Fate::Kept);
+    EXPECT_EQ(clipboard.afterExit(QString(max + 1, QLatin1Char('a'))), Fate::TooLarge);
+    EXPECT_EQ(clipboard.afterExit(QString(max / 2, eAcute)), Fate::Kept);
+    EXPECT_EQ(clipboard.afterExit(QString(max / 2 + 1, eAcute)), Fate::TooLarge);
 }

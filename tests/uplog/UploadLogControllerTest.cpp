@@ -212,7 +212,9 @@ public:
     void setImage(const QImage&) override {}
     bool hasImage() const override { return false; }
     QImage image() const override { return {}; }
-    bool canKeepAfterExit(const QString& text) const override { return text.size() <= limit_; }
+    AfterExit afterExit(const QString& text) const override {
+        return text.size() <= limit_ ? AfterExit::Kept : AfterExit::TooLarge;
+    }
 
 private:
     qsizetype limit_;

@@ -396,7 +396,11 @@ void MainFormCapture::captureWindow(NativeWindow window, BringBack how) {
 
 void MainFormCapture::ProcessClipboardPaste() {
     if (!platform_.clipboard->hasImage()) {
-        showError(S("Clipboard error"));
+        // Where the desktop shows the clipboard only to the program in front, it only looks empty.
+        showError(platform_.clipboard->readableNow()
+                      ? S("Clipboard error")
+                      : S("Clipboard error: the clipboard can be read only while this program's "
+                          "window is in front; click the window, then paste"));
         return;
     }
     // Another program's picture is taken as the file it offers, which the program's own decoders

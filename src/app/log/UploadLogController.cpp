@@ -1,5 +1,6 @@
 #include "app/log/UploadLogController.h"
 
+#include "app/log/CopyNote.h"
 #include "app/log/LogDateText.h"
 #include "app/log/LogListView.h"
 #include "app/log/UrlLinksPage.h"
@@ -25,8 +26,6 @@ constexpr int kCommentColumn = 2;
 QString notOpenedText(const QString& address) {
     return QStringLiteral("Not opened: \"%1\" is not an http or https address").arg(address);
 }
-
-const char* const kNotKeptText = "The copied text is too large to keep after the program ends";
 
 } // namespace
 
@@ -204,8 +203,9 @@ void UploadLogController::CopyallURLstoclipboard1Click() {
 void UploadLogController::copyText(const QString& text) {
     clipboard_.setText(text);
     // Said now: when the program ends there is no window left to say it in.
-    if (!clipboard_.canKeepAfterExit(text))
-        Q_EMIT statusText(QString::fromLatin1(kNotKeptText));
+    const QString note = CopyNote(clipboard_.afterExit(text));
+    if (!note.isEmpty())
+        Q_EMIT statusText(note);
 }
 
 void UploadLogController::OpenallURLsinbrowser1Click() {

@@ -1,6 +1,7 @@
 #include "app/upload/UploadCycle.h"
 
 #include "app/AppState.h"
+#include "app/log/CopyNote.h"
 #include "app/upload/PendingPanelRule.h"
 #include "app/upload/UploadCycleWindow.h"
 #include "hosts/HostWindow.h"
@@ -199,8 +200,11 @@ void UploadCycle::SetUpload(const QString& path) {
         p_.window.setStatusLine(QStringLiteral("Picture sent!"));
         if (optionTicked("OptEnableLogging") && p_.addLog)
             p_.addLog(w.lastUploadUrl(), p_.state.LogSourceName);
-        if (optionTicked("OptCopyToClipboard"))
-            CopyLastToClp();
+        if (optionTicked("OptCopyToClipboard")) {
+            const QString note = CopyLastToClp();
+            if (!note.isEmpty())
+                p_.window.setStatusLine(QStringLiteral("Picture sent! ") + note);
+        }
         if (optionTicked("OptLaunchInBrowser"))
             VisitLast();
     }
@@ -265,8 +269,16 @@ void UploadCycle::ButtonSelectFilesClick() {
     QueueFiles(files);
 }
 
-void UploadCycle::CopyLastToClp() {
-    p_.clipboard.setText(p_.host.window.lastUploadUrl());
+QString UploadCycle::CopyLastToClp() {
+    const QString address = p_.host.window.lastUploadUrl();
+    p_.clipboard.setText(address);
+    return CopyNote(p_.clipboard.afterExit(address));
+}
+
+void UploadCycle::ButtonCopyClick() {
+    const QString note = CopyLastToClp();
+    if (!note.isEmpty())
+        p_.window.setStatusLine(note);
 }
 
 void UploadCycle::VisitLast() {

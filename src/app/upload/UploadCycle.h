@@ -83,9 +83,11 @@ public:
     void setEndAllowed(std::function<bool()> allowed) { endAllowed_ = std::move(allowed); }
     void Clearlist1Click();
     void ButtonSelectFilesClick();
-    void CopyLastToClp();
+    // Copies the last address; what the status line should say when it will not stay on the
+    // clipboard after the program ends, else empty.
+    QString CopyLastToClp();
     void VisitLast();
-    void ButtonCopyClick() { CopyLastToClp(); }
+    void ButtonCopyClick();
     void ButtonVisitClick() { VisitLast(); }
 
     // The file dialog of ButtonSelectFiles: title, filter, several files.

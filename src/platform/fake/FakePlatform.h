@@ -106,6 +106,8 @@ public:
     // A picture another program offers as a file's bytes; image() then gives what the toolkit
     // makes of it (imageValue, null for a picture too large for it).
     QByteArray encodedValue;
+    AfterExit afterExitValue = AfterExit::Kept;
+    bool readable = true; // false: as on a desktop that shows the clipboard to the focused only
     void setText(const QString& text) override {
         textValue = text;
         imageValue = {};
@@ -128,6 +130,8 @@ public:
     bool hasImage() const override { return !imageValue.isNull() || !encodedValue.isEmpty(); }
     QImage image() const override { return imageValue; }
     QByteArray encodedImage() const override { return encodedValue; }
+    AfterExit afterExit(const QString&) const override { return afterExitValue; }
+    bool readableNow() const override { return readable; }
 };
 
 class FakeTaskbar final : public TaskbarProgress {

@@ -7,12 +7,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -67,24 +69,16 @@ std::string ErrorText(int code) {
     return std::strerror(code);
 }
 
-} // namespace
-
-bool StartDetachedAndWaitReady(const std::string& program,
-                               const std::vector<std::string>& arguments, std::string_view input,
-                               std::string_view ready, std::chrono::milliseconds timeout,
-                               std::string& error) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        error = "socketpair: " + ErrorText(errno);
-        return false;
-    }
-    UniqueFd ours(pair[0]);
-    UniqueFd theirs(pair[1]);
-
-    // The program reads from and reports on one socket; nothing else of ours is inherited.
+// Starts `program` in a session of its own with `io` as its standard input (and its standard
+// output where `outputToo`, /dev/null otherwise) and nothing else of ours inherited.
+pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& arguments, int io,
+                    bool outputToo, std::string& error) {
     FileActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), io, STDIN_FILENO);
+    if (outputToo)
+        posix_spawn_file_actions_adddup2(actions.get(), io, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
     // A session of its own: no terminal hang-up or keyboard interrupt reaches it.
@@ -109,8 +103,51 @@ bool StartDetachedAndWaitReady(const std::string& program,
         posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), environ);
     if (rc != 0) {
         error = program + ": " + ErrorText(rc);
+        return -1;
+    }
+    return pid;
+}
+
+// Writes all of `input` to `fd` (non-blocking) and closes the writing side; false with the reason
+// when the reader stops reading or the deadline passes.
+bool SendAll(int fd, std::string_view input, Clock::time_point deadline, std::string& why) {
+    while (!input.empty()) {
+        if (!WaitFor(fd, POLLOUT, deadline)) {
+            why = "did not take its input in time";
+            return false;
+        }
+        const ssize_t n = send(fd, input.data(), input.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            why = errno == EPIPE || errno == ECONNRESET ? "ended without reporting"
+                                                        : "input not taken: " + ErrorText(errno);
+            return false;
+        }
+        input.remove_prefix(static_cast<std::size_t>(n));
+    }
+    shutdown(fd, SHUT_WR);
+    return true;
+}
+
+} // namespace
+
+bool StartDetachedAndWaitReady(const std::string& program,
+                               const std::vector<std::string>& arguments, std::string_view input,
+                               std::string_view ready, std::chrono::milliseconds timeout,
+                               std::string& error) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        error = "socketpair: " + ErrorText(errno);
         return false;
     }
+    UniqueFd ours(pair[0]);
+    UniqueFd theirs(pair[1]);
+
+    // The program reads from and reports on one socket; nothing else of ours is inherited.
+    const pid_t pid = SpawnDetached(program, arguments, theirs.get(), true, error);
+    if (pid < 0)
+        return false;
     theirs.reset();
 
     const auto stop = [&](std::string why) {
@@ -122,20 +159,9 @@ bool StartDetachedAndWaitReady(const std::string& program,
     const Clock::time_point deadline = Clock::now() + timeout;
     fcntl(ours.get(), F_SETFL, O_NONBLOCK);
 
-    while (!input.empty()) {
-        if (!WaitFor(ours.get(), POLLOUT, deadline))
-            return stop("did not take its input in time");
-        const ssize_t n = send(ours.get(), input.data(), input.size(), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            if (errno == EPIPE || errno == ECONNRESET)
-                return stop("ended without reporting");
-            return stop("input not taken: " + ErrorText(errno));
-        }
-        input.remove_prefix(static_cast<std::size_t>(n));
-    }
-    shutdown(ours.get(), SHUT_WR);
+    std::string why;
+    if (!SendAll(ours.get(), input, deadline, why))
+        return stop(why);
 
     std::string answer;
     while (answer.size() < ready.size()) {
@@ -156,6 +182,49 @@ bool StartDetachedAndWaitReady(const std::string& program,
     }
     if (answer != ready)
         return stop("reported something unexpected");
+    return true;
+}
+
+bool StartSelfDetaching(const std::string& program, const std::vector<std::string>& arguments,
+                        std::string_view input, std::chrono::milliseconds timeout,
+                        std::string& error) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        error = "socketpair: " + ErrorText(errno);
+        return false;
+    }
+    UniqueFd ours(pair[0]);
+    UniqueFd theirs(pair[1]);
+    const pid_t pid = SpawnDetached(program, arguments, theirs.get(), false, error);
+    if (pid < 0)
+        return false;
+    theirs.reset();
+    // Its end is watched through a descriptor, so the wait keeps the deadline.
+    UniqueFd exited(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    const auto stop = [&](std::string why) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        error = program + ": " + why;
+        return false;
+    };
+    if (!exited.valid())
+        return stop("cannot be watched: " + ErrorText(errno));
+    const Clock::time_point deadline = Clock::now() + timeout;
+    fcntl(ours.get(), F_SETFL, O_NONBLOCK);
+    std::string why;
+    if (!SendAll(ours.get(), input, deadline, why))
+        return stop(why);
+    if (!WaitFor(exited.get(), POLLIN, deadline))
+        return stop("did not finish starting in time");
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = program + ": " +
+                (WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                                   : std::string("was killed"));
+        return false;
+    }
     return true;
 }
 

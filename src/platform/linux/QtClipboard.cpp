@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStandardPaths>
+#include <QWindow>
 #include <QtDebug>
 
 #include <chrono>
@@ -28,8 +30,25 @@ bool KeeperTakes(qsizetype utf8Bytes) {
 
 } // namespace
 
-QtClipboard::QtClipboard(QObject* parent) : Clipboard(parent) {
+// How long wl-copy may take to read the text and go into the background.
+constexpr std::chrono::seconds kWlCopyStart{3};
+
+QtClipboard::Desktop QtClipboard::CurrentDesktop() {
+    Desktop desktop;
+    desktop.wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    if (desktop.wayland)
+        desktop.wlCopy = QStandardPaths::findExecutable(QStringLiteral("wl-copy"));
+    return desktop;
+}
+
+QtClipboard::QtClipboard(QObject* parent) : QtClipboard(CurrentDesktop(), parent) {}
+
+QtClipboard::QtClipboard(Desktop desktop, QObject* parent)
+    : Clipboard(parent), desktop_(std::move(desktop)) {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &Clipboard::changed);
+    // What can be read changes as the focus comes to or leaves the program's windows.
+    if (desktop_.wayland)
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Clipboard::changed);
 }
 
 QtClipboard::~QtClipboard() {
@@ -37,8 +56,33 @@ QtClipboard::~QtClipboard() {
 }
 
 void QtClipboard::setText(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
     ownText_ = text;
+    handedOn_ = handToWlCopy(text);
+    // Set here too, it would take the clipboard back from wl-copy and empty it as the program
+    // ends.
+    if (!handedOn_)
+        QGuiApplication::clipboard()->setText(text);
+}
+
+// A Wayland clipboard's content lives in the program that set it, and Qt sets it only just
+// after an input event in one of our windows, while an address is copied when an upload ends:
+// wl-copy takes any text at any time and keeps serving it after we are gone.
+bool QtClipboard::handToWlCopy(const QString& text) {
+    if (!desktop_.wayland || desktop_.wlCopy.isEmpty())
+        return false;
+    const QByteArray utf8 = text.toUtf8();
+    if (!KeeperTakes(utf8.size()))
+        return false;
+    std::string error;
+    // The text goes on its standard input: other users can read a command line.
+    if (StartSelfDetaching(
+            QFile::encodeName(desktop_.wlCopy).toStdString(),
+            {"--type", "text/plain;charset=utf-8"},
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), kWlCopyStart,
+            error))
+        return true;
+    qWarning("The clipboard is set without wl-copy: %s", error.c_str());
+    return false;
 }
 
 QString QtClipboard::text() const {
@@ -48,6 +92,7 @@ QString QtClipboard::text() const {
 void QtClipboard::setImage(const QImage& image) {
     QGuiApplication::clipboard()->setImage(image);
     ownText_.clear();
+    handedOn_ = false;
 }
 
 bool QtClipboard::hasImage() const {
@@ -74,8 +119,18 @@ QByteArray QtClipboard::encodedImage() const {
     return {};
 }
 
-bool QtClipboard::canKeepAfterExit(const QString& text) const {
-    return KeeperTakes(text.toUtf8().size());
+Clipboard::AfterExit QtClipboard::afterExit(const QString& text) const {
+    if (!KeeperTakes(text.toUtf8().size()))
+        return AfterExit::TooLarge;
+    if (!desktop_.wayland)
+        return AfterExit::Kept;
+    // Text set here went to wl-copy or not; other text would go where wl-copy exists.
+    const bool kept = text == ownText_ ? handedOn_ : !desktop_.wlCopy.isEmpty();
+    return kept ? AfterExit::Kept : AfterExit::WhileRunning;
+}
+
+bool QtClipboard::readableNow() const {
+    return !desktop_.wayland || QGuiApplication::focusWindow() != nullptr;
 }
 
 // On X11 the clipboard's content lives in the program that set it. Only text set here, still
