@@ -9,6 +9,7 @@
 #include "platform/linux/LocalHandOffServer.h"
 #include "platform/linux/LockFileInstance.h"
 #include "platform/linux/NoX11Capture.h"
+#include "platform/linux/PortalHotKey.h"
 #include "platform/linux/PortalScreenGrabber.h"
 #include "platform/linux/PortalWindowSystem.h"
 #include "platform/linux/QtClipboard.h"
@@ -54,7 +55,12 @@ Platform MakeLinuxPlatform() {
         p.windows = std::make_unique<PortalWindowSystem>(
             [grabber] { return grabber->available() && grabber->choosesWindowsItself(); });
         p.screen = std::move(screen);
-        p.hotKey = std::make_unique<DesktopShortcutHotKey>();
+        // F11 as the desktop's own shortcut where its portal binds one for us; elsewhere the
+        // user binds a desktop shortcut to the capture command.
+        if (PortalHotKey::offered(QDBusConnection::sessionBus()))
+            p.hotKey = std::make_unique<PortalHotKey>(QDBusConnection::sessionBus());
+        else
+            p.hotKey = std::make_unique<DesktopShortcutHotKey>();
     } else if (RunsOnX11()) {
         p.screen = std::make_unique<X11ScreenGrabber>();
         p.hotKey = std::make_unique<X11HotKey>();

@@ -1,0 +1,248 @@
+// F11 through the portal's global shortcuts, over a private session bus (a dbus-daemon of the
+// test's own that starts nothing on demand) with the portal played by the test.
+#include "platform/linux/PortalHotKey.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace vimbra {
+namespace {
+
+const QString kService = QString::fromLatin1(kPortalService);
+const QString kPath = QString::fromLatin1(kPortalPath);
+const QString kInterface = QString::fromLatin1(PortalHotKey::kInterface);
+
+// The global shortcuts portal: makes sessions, records the bindings asked for and answers each
+// request after its call has returned (with `bindCode` for bindings).
+class FakeShortcutsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
+    Q_PROPERTY(uint version READ version)
+public:
+    explicit FakeShortcutsPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+    uint version() const { return 1; }
+    uint bindCode = 0;
+    int sessions = 0;
+    QString session;
+    QList<QList<PortalShortcut>> bindings;
+
+public Q_SLOTS:
+    QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message) {
+        ++sessions;
+        session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                      .arg(sender(message),
+                           options.value(QStringLiteral("session_handle_token")).toString());
+        return answer(message, options, 0, {{QStringLiteral("session_handle"), session}});
+    }
+    // The type is named in full: QtDBus finds it by the name written here.
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath& sessionHandle,
+                                  const QList<vimbra::PortalShortcut>& shortcuts,
+                                  const QString& /*parentWindow*/, const QVariantMap& options,
+                                  const QDBusMessage& message) {
+        if (sessionHandle.path() == session)
+            bindings << shortcuts;
+        return answer(message, options, bindCode, {});
+    }
+
+private:
+    static QString sender(const QDBusMessage& message) {
+        QString name = message.service().mid(1);
+        name.replace(QLatin1Char('.'), QLatin1Char('_'));
+        return name;
+    }
+    QDBusObjectPath answer(const QDBusMessage& message, const QVariantMap& options, uint code,
+                           const QVariantMap& results) {
+        const QString request =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                .arg(sender(message), options.value(QStringLiteral("handle_token")).toString());
+        QTimer::singleShot(0, this, [this, request, code, results] {
+            QDBusMessage response = QDBusMessage::createSignal(
+                request, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"));
+            response << code << results;
+            bus_.send(response);
+        });
+        return QDBusObjectPath(request);
+    }
+    QDBusConnection bus_;
+};
+
+// Counts the marker signal the test sends after the signals under test: the program's
+// connection hands signals over in the order they came, so once the marker is in, every signal
+// before it has been handled.
+class Marker : public QObject {
+    Q_OBJECT
+public:
+    int seen = 0;
+public Q_SLOTS:
+    void onMarker() { ++seen; }
+};
+
+class PortalHotKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_TRUE(files.isValid());
+        const QString config = files.filePath(QStringLiteral("bus.conf"));
+        QFile conf(config);
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+            "<allow receive_type=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+        conf.close();
+        bus.setProgram(daemon);
+        bus.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                          QStringLiteral("--print-address")});
+        bus.start();
+        ASSERT_TRUE(bus.waitForReadyRead(10000));
+        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+        ASSERT_FALSE(busAddress.isEmpty());
+        RegisterPortalShortcutTypes();
+    }
+    void TearDown() override {
+        portal.reset();
+        for (const QString& name : names)
+            QDBusConnection::disconnectFromBus(name);
+        bus.kill();
+        bus.waitForFinished();
+    }
+    QDBusConnection connect(const QString& name) {
+        names << name;
+        return QDBusConnection::connectToBus(busAddress, name);
+    }
+    FakeShortcutsPortal& serve() {
+        portalBus = connect(QStringLiteral("portal"));
+        portal = std::make_unique<FakeShortcutsPortal>(*portalBus);
+        EXPECT_TRUE(portalBus->registerObject(kPath, portal.get(),
+                                              QDBusConnection::ExportAllSlots |
+                                                  QDBusConnection::ExportAllProperties));
+        EXPECT_TRUE(portalBus->registerService(kService));
+        return *portal;
+    }
+    // The portal tells of a press of `id` in `session`, then sends the marker; returns once the
+    // program's connection has handled both.
+    void press(const QString& session, const QString& id) {
+        QDBusMessage activated =
+            QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Activated"));
+        activated << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(1)
+                  << QVariantMap();
+        ASSERT_TRUE(portalBus->send(activated));
+        const int before = marker.seen;
+        ASSERT_TRUE(portalBus->send(
+            QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Deactivated"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return marker.seen > before; }, 10000));
+    }
+    void watchMarker(QDBusConnection program) {
+        ASSERT_TRUE(program.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"),
+                                    &marker, SLOT(onMarker())));
+    }
+
+    QProcess bus;
+    QString busAddress;
+    QStringList names;
+    QTemporaryDir files;
+    std::optional<QDBusConnection> portalBus;
+    std::unique_ptr<FakeShortcutsPortal> portal;
+    Marker marker;
+};
+
+TEST_F(PortalHotKeyTest, OfferedOnlyWhereThePortalHasGlobalShortcuts) {
+    const QDBusConnection program = connect(QStringLiteral("program"));
+    EXPECT_FALSE(PortalHotKey::offered(program)) << "no portal at all";
+    // A portal without the interface: its object answers, the property does not exist.
+    QObject bare;
+    QDBusConnection other = connect(QStringLiteral("bare portal"));
+    ASSERT_TRUE(other.registerObject(kPath, &bare));
+    ASSERT_TRUE(other.registerService(kService));
+    EXPECT_FALSE(PortalHotKey::offered(program));
+    ASSERT_TRUE(other.unregisterService(kService));
+    serve();
+    EXPECT_TRUE(PortalHotKey::offered(program));
+}
+
+TEST_F(PortalHotKeyTest, BindsF11OnceAndReportsOurPressesOnlyWhileArmed) {
+    FakeShortcutsPortal& fake = serve();
+    const QDBusConnection program = connect(QStringLiteral("program"));
+    watchMarker(program);
+    PortalHotKey key(program);
+    QSignalSpy pressed(&key, &GlobalHotKey::pressed);
+
+    press(QStringLiteral("/none"), QString::fromLatin1(PortalHotKey::kShortcutId));
+    ASSERT_TRUE(key.grabF11());
+    ASSERT_EQ(fake.bindings.size(), 1);
+    ASSERT_EQ(fake.bindings[0].size(), 1);
+    const PortalShortcut asked = fake.bindings[0][0];
+    EXPECT_EQ(asked.id, QStringLiteral("capture-active-window"));
+    EXPECT_EQ(asked.properties.value(QStringLiteral("description")).toString(),
+              QStringLiteral("Capture active window"));
+    EXPECT_EQ(asked.properties.value(QStringLiteral("preferred_trigger")).toString(),
+              QStringLiteral("F11"));
+
+    struct Press {
+        const char* what;
+        QString session;
+        QString id;
+        int pressedAfter;
+    } presses[] = {
+        {"another shortcut", fake.session, QStringLiteral("other"), 0},
+        {"another session", fake.session + QStringLiteral("x"), asked.id, 0},
+        {"ours", fake.session, asked.id, 1},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        press(p.session, p.id);
+        EXPECT_EQ(pressed.size(), p.pressedAfter);
+    }
+
+    // Disarmed, a press is not ours to take; armed again, the binding is kept.
+    ASSERT_TRUE(key.releaseF11());
+    press(fake.session, asked.id);
+    EXPECT_EQ(pressed.size(), 1);
+    ASSERT_TRUE(key.grabF11());
+    press(fake.session, asked.id);
+    EXPECT_EQ(pressed.size(), 2);
+    EXPECT_EQ(fake.sessions, 1);
+    EXPECT_EQ(fake.bindings.size(), 1);
+}
+
+TEST_F(PortalHotKeyTest, RefusedBindingOrNoPortalIsNoGrab) {
+    {
+        const QDBusConnection program = connect(QStringLiteral("alone"));
+        PortalHotKey key(program);
+        EXPECT_FALSE(key.grabF11());
+    }
+    FakeShortcutsPortal& fake = serve();
+    fake.bindCode = 2;
+    const QDBusConnection program = connect(QStringLiteral("program"));
+    watchMarker(program);
+    PortalHotKey key(program);
+    QSignalSpy pressed(&key, &GlobalHotKey::pressed);
+    EXPECT_FALSE(key.grabF11());
+    press(fake.session, QString::fromLatin1(PortalHotKey::kShortcutId));
+    EXPECT_EQ(pressed.size(), 0);
+    // Asked again at the next grab, in the same session.
+    fake.bindCode = 0;
+    EXPECT_TRUE(key.grabF11());
+    EXPECT_EQ(fake.sessions, 1);
+    EXPECT_EQ(fake.bindings.size(), 2);
+}
+
+} // namespace
+} // namespace vimbra
+
+#include "PortalHotKeyTest.moc"
