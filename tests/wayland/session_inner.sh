@@ -21,10 +21,29 @@ wait_for() {
     done
 }
 
+# Only the portal backends of this desktop: another desktop's backend, started for an interface
+# this one lacks, can keep the portal from answering for its start-up time limit (25 s).
+export XDG_DESKTOP_PORTAL_DIR="$dir/portals"
+mkdir -p "$XDG_DESKTOP_PORTAL_DIR"
+case "$kind" in
+sway) backends="wlr gtk" ;;
+gnome) backends="gnome-shell gnome gtk" ;;
+esac
+for backend in $backends; do
+    cp "/usr/share/xdg-desktop-portal/portals/$backend.portal" "$XDG_DESKTOP_PORTAL_DIR/" 2>/dev/null
+done
+# Neither the document portal (a FUSE file system) nor the accessibility bus: either can hold up
+# the portal's start past the bus's time limit for starting a service.
+mkdir -p "$XDG_DATA_HOME/dbus-1/services"
+printf '[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/bin/false\n' \
+    >"$XDG_DATA_HOME/dbus-1/services/org.freedesktop.portal.Documents.service"
+export NO_AT_BRIDGE=1 GTK_A11Y=none
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
 dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
 wait_for 10 test -S "$XDG_RUNTIME_DIR/bus" || exit 1
 pipewire >"$dir/pipewire.log" 2>&1 &
+# The portal's backends connect to PipeWire as they start.
+wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || exit 1
 wireplumber >"$dir/wireplumber.log" 2>&1 &
 
 case "$kind" in
@@ -34,6 +53,7 @@ sway)
         echo "output HEADLESS-1 resolution $monitor position 0 0"
         echo 'output * bg #3366cc solid_color'
         echo 'default_border none'
+        echo 'default_floating_border none'
         echo 'seat seat0 hide_cursor 0'
         # Extra lines a test needs (windows to float, and the like).
         cat "$dir/sway.extra" 2>/dev/null
@@ -53,8 +73,10 @@ gnome)
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system_bus"
     dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork --nopidfile >"$dir/sysbus.log" 2>&1 &
     wait_for 10 test -S "$XDG_RUNTIME_DIR/system_bus" || exit 1
-    # No animations: windows are where they end up at once.
+    # No animations: windows are where they end up at once. No notification banners over the
+    # windows (the shell tells about the screen lock it cannot have here).
     gsettings set org.gnome.desktop.interface enable-animations false 2>/dev/null
+    gsettings set org.gnome.desktop.notifications show-banners false 2>/dev/null
     gnome-shell --wayland --headless --no-x11 --unsafe-mode --wayland-display="$WAYLAND_DISPLAY" \
         --virtual-monitor "$monitor" >"$dir/shell.log" 2>&1 &
     compositor=$!
@@ -63,6 +85,15 @@ gnome)
             --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion >/dev/null 2>&1
     }
     wait_for 30 shell_up || exit 1
+    # The shell opens the overview once it has started: out of it, so windows show as they are.
+    on_desktop() {
+        gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+            --method org.gnome.Shell.Eval 'const Main = imports.ui.main;
+                if (Main.overview.visible && !Main.layoutManager._startingUp) Main.overview.hide();
+                !Main.layoutManager._startingUp && !Main.overview.visible' 2>/dev/null |
+            grep -q "(true, 'true')"
+    }
+    wait_for 30 on_desktop || exit 1
     ;;
 *) exit 2 ;;
 esac

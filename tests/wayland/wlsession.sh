@@ -260,10 +260,13 @@ wl_program_window() {
 }
 wl_program_shown() { wl_program_window >/dev/null; }
 
-# wl_click_program X Y: a click at a place of the program's main window.
+# wl_click_program X Y: a click at a place of the program's main window, in its points.
+# WL_POINT_PIXELS: the desktop's units per point of the program (2 on a GNOME desktop at scale 2,
+# which lays out its desktop in device pixels).
+WL_POINT_PIXELS=1
 wl_click_program() {
     local wx wy
     read -r wx wy < <(wl_program_window) || fail "the program's window is not shown"
-    wl_input move $((wx + $1)) $((wy + $2))
+    wl_input move $((wx + $1 * WL_POINT_PIXELS)) $((wy + $2 * WL_POINT_PIXELS))
     wl_input click
 }
