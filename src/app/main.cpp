@@ -11,6 +11,7 @@
 #include "platform/linux/X11DesktopWindows.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -43,5 +44,14 @@ int main(int argc, char** argv) {
     windows.mainForm->capture().setAreaSelector(areaSelector.get());
     if (windowPicker)
         windows.mainForm->capture().setWindowPicker(windowPicker.get());
+    // Whether the desktop shares single windows is asked once the event loop runs: the question
+    // starts the desktop's portal, which the window does not wait for. The picker button follows
+    // the answer; until then it is disabled (its tray item and vimbra-send --window ask anyway).
+    if (auto* grabber = dynamic_cast<vimbra::PortalScreenGrabber*>(platform.screen.get())) {
+        vimbra::MainFormCapture& capture = windows.mainForm->capture();
+        QTimer::singleShot(0, &capture, [grabber, &capture] {
+            grabber->learnWindowSharing([&capture] { capture.EnableCaptureButtons(); });
+        });
+    }
     return app.exec();
 }

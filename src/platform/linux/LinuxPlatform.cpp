@@ -21,6 +21,8 @@
 #include "platform/linux/X11HotKey.h"
 #include "platform/linux/X11ScreenGrabber.h"
 #include "platform/linux/X11WindowSystem.h"
+#include "platform/linux/portal/PipeWireFrame.h"
+#include "platform/linux/portal/PortalWindowCast.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -52,6 +54,11 @@ Platform MakeLinuxPlatform() {
         // desktop portal sees every window.
         auto screen = std::make_unique<PortalScreenGrabber>(QDBusConnection::sessionBus());
         PortalScreenGrabber* grabber = screen.get();
+        // The picker's pictures: the desktop's window chooser and one frame of the shared window.
+        auto cast = std::make_shared<PortalWindowCast>(QDBusConnection::sessionBus(),
+                                                       std::make_unique<PipeWireFrameReader>());
+        grabber->setWindowChooser(
+            [cast](GrabFailure& failure) { return cast->chooseWindow(failure); });
         p.windows = std::make_unique<PortalWindowSystem>(
             [grabber] { return grabber->available() && grabber->choosesWindowsItself(); });
         p.screen = std::move(screen);

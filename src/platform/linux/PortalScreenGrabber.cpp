@@ -1,9 +1,11 @@
 #include "platform/linux/PortalScreenGrabber.h"
 
 #include "platform/ScreenFrameLayout.h"
+#include "platform/linux/portal/PortalWindowCast.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QGuiApplication>
 #include <QScreen>
@@ -123,6 +125,19 @@ NativeWindow PortalScreenGrabber::chooseWindow() {
     const NativeWindow id = nextChosen_++;
     chosen_.emplace(id, std::move(picture));
     return id;
+}
+
+void PortalScreenGrabber::learnWindowSharing(std::function<void()> learned) {
+    if (!chooser_ || !portal_)
+        return;
+    sharing_ = std::make_unique<QDBusPendingCallWatcher>(AskScreenCastProperties(bus_, service_));
+    QObject::connect(sharing_.get(), &QDBusPendingCallWatcher::finished,
+                     [this, learned = std::move(learned)](QDBusPendingCallWatcher* answer) {
+                         const QDBusPendingReply<QVariantMap> reply = *answer;
+                         sharesWindows_ = !reply.isError() && SharesWindows(reply.value());
+                         if (learned)
+                             learned();
+                     });
 }
 
 void PortalScreenGrabber::park(QWidget* window) {

@@ -6,12 +6,14 @@
 #include "platform/linux/portal/PortalScreenshot.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QRect>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace vimbra {
 
@@ -43,10 +45,15 @@ public:
     void park(QWidget* window) override;
     void unpark(QWidget* window) override;
     GrabFailure lastFailure() const override { return failure_; }
-    bool choosesWindowsItself() const override { return static_cast<bool>(chooser_); }
+    // Only once the desktop has said that it shares single windows (learnWindowSharing).
+    bool choosesWindowsItself() const override { return chooser_ && sharesWindows_; }
     NativeWindow chooseWindow() override;
 
     void setWindowChooser(WindowChooser chooser) { chooser_ = std::move(chooser); }
+    // Asks the desktop's screencast portal, without waiting, whether it shares single windows;
+    // `learned` runs once it has answered (or failed to). Starting the portal takes the desktop
+    // a while, so the answer is not waited for where the program starts.
+    void learnWindowSharing(std::function<void()> learned);
     // Ends a grab that waits for the desktop.
     void cancel() { shot_.cancel(); }
 
@@ -59,6 +66,8 @@ private:
     PortalScreenshot shot_;
     GrabFailure failure_;
     WindowChooser chooser_;
+    bool sharesWindows_ = false;
+    std::unique_ptr<QDBusPendingCallWatcher> sharing_; // the question while it is out
     std::map<NativeWindow, QImage> chosen_;
     NativeWindow nextChosen_ = kFirstChosen;
     QPointer<QWidget> parked_;

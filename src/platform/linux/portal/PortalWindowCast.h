@@ -1,0 +1,49 @@
+#pragma once
+// One window's picture through the desktop's screencast portal: the desktop's own chooser asks
+// the user which window to share, one frame of its stream is read, and the session is closed
+// again at once, whatever happened on the way.
+#include "platform/ScreenGrabber.h"
+#include "platform/linux/portal/PortalRequest.h"
+#include "platform/linux/portal/StreamFrameReader.h"
+
+#include <QDBusArgument>
+#include <QDBusPendingCall>
+#include <QMetaType>
+
+#include <memory>
+
+namespace vimbra {
+
+inline constexpr char kScreenCastInterface[] = "org.freedesktop.portal.ScreenCast";
+
+// One stream the desktop shares: its PipeWire node and what the portal says of it.
+struct CastStream {
+    quint32 node = 0;
+    QVariantMap properties;
+};
+QDBusArgument& operator<<(QDBusArgument& argument, const CastStream& stream);
+const QDBusArgument& operator>>(const QDBusArgument& argument, CastStream& stream);
+
+// Asks for the screencast portal's properties (GetAll) without waiting for the answer: the
+// portal is started on demand, which takes the desktop a while.
+QDBusPendingCall AskScreenCastProperties(const QDBusConnection& bus, const QString& service);
+// Whether those properties offer one window as a source.
+bool SharesWindows(const QVariantMap& properties);
+
+class PortalWindowCast {
+public:
+    PortalWindowCast(QDBusConnection bus, std::unique_ptr<StreamFrameReader> reader,
+                     QString service = QString::fromLatin1(kPortalService));
+    // Asks the user to choose a window in the desktop's dialog and returns one picture of it;
+    // a null image when cancelled (failure.cancelled) or when it failed (failure.reason).
+    QImage chooseWindow(GrabFailure& failure);
+
+private:
+    QDBusConnection bus_;
+    std::unique_ptr<StreamFrameReader> reader_;
+    QString service_;
+};
+
+} // namespace vimbra
+
+Q_DECLARE_METATYPE(vimbra::CastStream)
