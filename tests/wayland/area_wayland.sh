@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # An area capture in a headless Wayland desktop through the Screenshot portal: another program
-# shows a known picture; the area button makes the program show its selection window ("Cropped
-# Capture", covering the screen); a drag from bottom-right to top-left over part of the picture
-# and part of the desktop around it stores, in "Only capture" mode as lossless PNG, exactly the
-# pixels between both ends (both included) of a frame the test takes itself through the same
-# portal. On GNOME the screenshot permission is set in the permission store
+# shows a known picture; `vimbra-send --area` makes the running program show its selection
+# window ("Cropped Capture", covering the screen); a drag from bottom-right to top-left over part
+# of the picture and part of the desktop around it stores, in "Only capture" mode as lossless
+# PNG, exactly the pixels between both ends (both included) of a frame the test takes itself
+# through the same portal. On GNOME the screenshot permission is set in the permission store
 # first, so no dialog asks.
 # Usage: area_wayland.sh gnome|sway [scaled] BIN_DIR
 #   scaled (GNOME): a 2560x1440 monitor at scale 2. GNOME lays its desktop out in device pixels
@@ -17,7 +17,7 @@ monitor=1280x720 scale=1
 # Windows float where they open: none is moved or resized by another opening.
 WL_SWAY_EXTRA='for_window [app_id=".*"] floating enable'
 wl_start "$kind" "$monitor"
-wl_stage "$bin" vimbra-uploader vimbra-hostemu wl_picture_window
+wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu wl_picture_window
 [ "$kind" = gnome ] && in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" allow-screenshots
 [ -n "$scaled" ] && { in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" scale "$scale" ||
     fail "could not scale the monitor"; }
@@ -55,7 +55,7 @@ wait_until wl_program_shown || fail "the program's window did not show: $(wl_log
 
 # From inside the picture to 40 points right of and 30 below it, dragged the other way round.
 x1=$((px + 150 * scale)) y1=$((py + 100 * scale)) x2=$((px + 340 * scale)) y2=$((py + 230 * scale))
-wl_click_program 74 25 # ButtonCaptureArea
+wl_send --area || fail "vimbra-send --area failed: $(wl_logs)"
 wait_until wl_window "Cropped Capture" >/dev/null || fail "no area selection window: $(wl_logs)"
 read -r cx cy cw ch _ < <(wl_window "Cropped Capture")
 [ "$cx $cy $cw $ch" = "0 0 $dw $dh" ] || fail "the selection window covers $cw x $ch at $cx,$cy, not the screen"
