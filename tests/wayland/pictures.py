@@ -3,6 +3,7 @@
 
   pictures.py pattern OUT.png WIDTH HEIGHT     a picture whose every pixel differs from its
                                                neighbours
+  pictures.py fill OUT.png WIDTH HEIGHT RRGGBB one colour
   pictures.py same STORED EXPECTED [X Y W H]   exit status 0 when STORED equals EXPECTED (or the
                                                rectangle of it) pixel for pixel, else prints the
                                                first difference
@@ -41,6 +42,8 @@ def same(stored, expected, box=None):
 def main(args):
     if args[:1] == ["pattern"] and len(args) == 4:
         pattern(args[1], int(args[2]), int(args[3]))
+    elif args[:1] == ["fill"] and len(args) == 5:
+        Image.new("RGB", (int(args[2]), int(args[3])), "#" + args[4]).save(args[1])
     elif args[:1] == ["same"] and len(args) in (3, 7):
         same(args[1], args[2], tuple(map(int, args[3:])) if len(args) == 7 else None)
     elif args[:1] == ["size"] and len(args) == 2:
