@@ -17,7 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace vimbra {
 namespace {
@@ -113,19 +115,23 @@ private:
 };
 
 // Stands for PipeWire: writes a mark into the remote it is given, so the test sees that it was
-// the portal's, and gives the scripted picture or error.
+// the portal's, runs `meanwhile` as if the program went on during the wait, and gives the
+// scripted picture or error.
 class FakeReader final : public StreamFrameReader {
 public:
     struct Log {
         int calls = 0;
         quint32 node = 0;
     };
-    FakeReader(Log& log, QImage picture, QString error)
-        : log_(log), picture_(std::move(picture)), error_(std::move(error)) {}
+    FakeReader(Log& log, QImage picture, QString error, std::function<void()> meanwhile = {})
+        : log_(log), picture_(std::move(picture)), error_(std::move(error)),
+          meanwhile_(std::move(meanwhile)) {}
     QImage readFrame(UniqueFd remote, quint32 node, QString& error) override {
         ++log_.calls;
         log_.node = node;
         EXPECT_EQ(::write(remote.get(), "!", 1), 1);
+        if (meanwhile_)
+            meanwhile_();
         error = error_;
         return picture_;
     }
@@ -134,6 +140,7 @@ private:
     Log& log_;
     QImage picture_;
     QString error_;
+    std::function<void()> meanwhile_;
 };
 
 QImage Picture() {
@@ -270,6 +277,29 @@ TEST_F(PortalWindowCastTest, WithoutAPortalTheReasonNamesWhatToInstall) {
     EXPECT_TRUE(cast().chooseWindow(failure).isNull());
     EXPECT_TRUE(failure.reason.contains(QStringLiteral("xdg-desktop-portal")))
         << failure.reason.toStdString();
+}
+
+TEST_F(PortalWindowCastTest, AskedAgainWhileItWaitsTheDesktopIsNotAskedTwice) {
+    FakeCastPortal& fake = serve();
+    fake.streams = OneStream(3);
+    PortalWindowCast* running = nullptr;
+    GrabFailure again;
+    QImage second;
+    PortalWindowCast cast(bus.connect(QStringLiteral("program")),
+                          std::make_unique<FakeReader>(reads, Picture(), QString(), [&] {
+                              // Once: the first read is where the program asks again.
+                              if (PortalWindowCast* c = std::exchange(running, nullptr))
+                                  second = c->chooseWindow(again);
+                          }));
+    running = &cast;
+    GrabFailure failure;
+    EXPECT_EQ(cast.chooseWindow(failure), Picture());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(again.cancelled);
+    EXPECT_EQ(fake.calls.count(QStringLiteral("CreateSession")), 1);
+    // Done, it asks again.
+    EXPECT_EQ(cast.chooseWindow(failure), Picture());
+    EXPECT_EQ(fake.calls.count(QStringLiteral("CreateSession")), 2);
 }
 
 // The picker button is offered once the desktop said it shares single windows, and only then.

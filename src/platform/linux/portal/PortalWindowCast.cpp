@@ -8,6 +8,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QEventLoop>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 
@@ -161,6 +162,12 @@ PortalWindowCast::PortalWindowCast(QDBusConnection bus, std::unique_ptr<StreamFr
 
 QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
     failure = {};
+    if (busy_) {
+        failure.cancelled = true;
+        return {};
+    }
+    busy_ = true;
+    const auto done = qScopeGuard([this] { busy_ = false; });
     const QString cast = QString::fromLatin1(kScreenCastInterface);
 
     // What this desktop shares: a portal without window sharing never shows its chooser.

@@ -35,13 +35,16 @@ public:
     PortalWindowCast(QDBusConnection bus, std::unique_ptr<StreamFrameReader> reader,
                      QString service = QString::fromLatin1(kPortalService));
     // Asks the user to choose a window in the desktop's dialog and returns one picture of it;
-    // a null image when cancelled (failure.cancelled) or when it failed (failure.reason).
+    // a null image when cancelled (failure.cancelled) or when it failed (failure.reason). The
+    // chooser is not modal to our windows: asked again while it waits, it is not asked twice
+    // (that call returns as cancelled).
     QImage chooseWindow(GrabFailure& failure);
 
 private:
     QDBusConnection bus_;
     std::unique_ptr<StreamFrameReader> reader_;
     QString service_;
+    bool busy_ = false;
 };
 
 } // namespace vimbra
