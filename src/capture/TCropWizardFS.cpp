@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <cstring>
@@ -79,14 +80,20 @@ void TCropWizardFS::prepare(const QRect& captureRect, bool primaryMonitorOnly) {
 }
 
 void TCropWizardFS::coverScreen(QScreen* screen) {
+    coversScreen_ = true;
     setScreen(screen);
-    const QRect points = screen->geometry();
-    // Pixels of the screenshot per point of the screen.
-    const qreal scale = points.width() > 0 ? qreal(source_.width()) / points.width() : 1;
-    setGeometry(points);
-    Image1->setScale(scale);
+    // What the toolkit counts as the screen's size is not always what the desktop makes a
+    // full-screen window (a desktop may lay screens out in device pixels and still scale windows):
+    // the scale is set again from the size the window gets.
+    setGeometry(screen->geometry());
     selection_.SelectState = 1;
     setWindowTitle(QStringLiteral("Cropped Capture"));
+}
+
+void TCropWizardFS::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (coversScreen_ && width() > 0)
+        Image1->setScale(qreal(source_.width()) / width()); // pixels of the screenshot per point
 }
 
 void TCropWizardFS::showEvent(QShowEvent* event) {

@@ -26,8 +26,8 @@ public:
     // the screenshot's pixels.
     void prepare(const QRect& captureRect, bool primaryMonitorOnly);
     // Where windows cannot be placed (Wayland): made to fill one screen, to be shown full-screen
-    // there, the screenshot (that screen's part) stretched over it; at the screen's own scale
-    // that is one pixel per device pixel.
+    // there, the screenshot (that screen's part) stretched over whatever size the desktop gives
+    // the window; at the screen's own scale that is one pixel per device pixel.
     void coverScreen(QScreen* screen);
 
     // The chosen part of the screenshot; null until chosen, and after a cancel.
@@ -45,6 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // A mouse event in Image1's coordinates; false for other events.
@@ -57,6 +58,7 @@ private:
     CropImageView* Image1 = nullptr;
     QImage result_;
     bool keyboardGrabbed_ = false;
+    bool coversScreen_ = false; // the picture follows the window's size
 };
 
 } // namespace vimbra

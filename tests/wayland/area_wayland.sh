@@ -54,7 +54,10 @@ wl_program
 wait_until wl_program_shown || fail "the program's window did not show: $(wl_logs)"
 
 # From inside the picture to 40 points right of and 30 below it, dragged the other way round.
+# On a scaled screen the pointer reaches the program in whole points (the desktop rounds a half
+# point), so the ends are put on whole points: the pixel under a point is its first one.
 x1=$((px + 150 * scale)) y1=$((py + 100 * scale)) x2=$((px + 340 * scale)) y2=$((py + 230 * scale))
+x1=$((x1 / scale * scale)) y1=$((y1 / scale * scale)) x2=$((x2 / scale * scale)) y2=$((y2 / scale * scale))
 wl_send --area || fail "vimbra-send --area failed: $(wl_logs)"
 wait_until wl_window "Cropped Capture" >/dev/null || fail "no area selection window: $(wl_logs)"
 read -r cx cy cw ch _ < <(wl_window "Cropped Capture")

@@ -7,13 +7,18 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace vimbra {
 
 namespace {
+
+// How long a hidden window may still be seen on a desktop that fades windows out.
+constexpr int kGoneAfterMs = 300;
 
 QList<LogicalScreen> Screens() {
     QList<LogicalScreen> screens;
@@ -142,12 +147,16 @@ void PortalScreenGrabber::learnWindowSharing(std::function<void()> learned) {
 
 void PortalScreenGrabber::park(QWidget* window) {
     // No program may move its window off the screen here: it is hidden until the picture has
-    // been taken. The request to hide has gone out before the request for the picture does.
+    // been taken. The desktop tells no program when a hidden window has left the screen, and may
+    // let it fade out first (GNOME does, for 150 ms), so the picture is asked for once that time
+    // has passed; our other windows keep drawing meanwhile.
     if (window == nullptr || !window->isVisible())
         return;
     parked_ = window;
     window->hide();
-    QCoreApplication::processEvents();
+    QEventLoop settle;
+    QTimer::singleShot(kGoneAfterMs, &settle, &QEventLoop::quit);
+    settle.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void PortalScreenGrabber::unpark(QWidget* window) {
