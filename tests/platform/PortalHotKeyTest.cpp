@@ -170,9 +170,16 @@ TEST_F(PortalHotKeyTest, OfferedOnlyWhereThePortalHasGlobalShortcuts) {
     ASSERT_TRUE(other.registerObject(kPath, &bare));
     ASSERT_TRUE(other.registerService(kService));
     EXPECT_FALSE(PortalHotKey::offered(program));
+    {
+        // F11 then tells how to bind a desktop shortcut instead, and is never taken.
+        PortalHotKey key(program);
+        EXPECT_TRUE(key.bindHint().contains(QStringLiteral("vimbra-send --active")));
+        EXPECT_FALSE(key.grabF11());
+    }
     ASSERT_TRUE(other.unregisterService(kService));
     serve();
     EXPECT_TRUE(PortalHotKey::offered(program));
+    EXPECT_TRUE(PortalHotKey(program).bindHint().isEmpty());
 }
 
 TEST_F(PortalHotKeyTest, BindsF11OnceAndReportsOurPressesOnlyWhileArmed) {

@@ -2,7 +2,6 @@
 
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopShellOpen.h"
-#include "platform/linux/DesktopShortcutHotKey.h"
 #include "platform/linux/FileManagerEntries.h"
 #include "platform/linux/LauncherEntryTaskbar.h"
 #include "platform/linux/LinuxPaths.h"
@@ -63,11 +62,9 @@ Platform MakeLinuxPlatform() {
             [grabber] { return grabber->available() && grabber->choosesWindowsItself(); });
         p.screen = std::move(screen);
         // F11 as the desktop's own shortcut where its portal binds one for us; elsewhere the
-        // user binds a desktop shortcut to the capture command.
-        if (PortalHotKey::offered(QDBusConnection::sessionBus()))
-            p.hotKey = std::make_unique<PortalHotKey>(QDBusConnection::sessionBus());
-        else
-            p.hotKey = std::make_unique<DesktopShortcutHotKey>();
+        // user binds a desktop shortcut to the capture command. Which one is learnt when F11 is
+        // first asked for, not at start: the question may start the portal.
+        p.hotKey = std::make_unique<PortalHotKey>(QDBusConnection::sessionBus());
     } else if (RunsOnX11()) {
         p.screen = std::make_unique<X11ScreenGrabber>();
         p.hotKey = std::make_unique<X11HotKey>();

@@ -1,5 +1,7 @@
 #include "platform/linux/PortalHotKey.h"
 
+#include "platform/linux/DesktopShortcutHotKey.h"
+
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
@@ -73,7 +75,15 @@ bool PortalHotKey::offered(const QDBusConnection& bus, const QString& service) {
            reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt() >= 1;
 }
 
+QString PortalHotKey::bindHint() const {
+    if (!offered_)
+        offered_ = offered(bus_, service_);
+    return *offered_ ? QString() : DesktopShortcutHint();
+}
+
 bool PortalHotKey::grabF11() {
+    if (!bindHint().isEmpty())
+        return false;
     if (!bound_ && !bind())
         return false;
     armed_ = true;

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace vimbra {
 
 // One entry of the portal's list of shortcuts: (s id, a{sv} properties).
@@ -44,9 +46,11 @@ public:
                         const QString& service = QString::fromLatin1(kPortalService));
 
     // Binds the shortcut when it is not yet bound (the desktop may ask the user), then arms it;
-    // false when the desktop refused or failed.
+    // false when the desktop refused or failed, or offers no global shortcuts.
     bool grabF11() override;
     bool releaseF11() override;
+    // Where the desktop offers no global shortcuts, how to bind a desktop shortcut instead.
+    QString bindHint() const override;
 
 private Q_SLOTS:
     void onActivated(const QDBusMessage& message);
@@ -61,6 +65,7 @@ private:
     QString session_; // the portal's session object; empty until one is made
     bool bound_ = false;
     bool armed_ = false;
+    mutable std::optional<bool> offered_; // asked the first time it matters
 };
 
 } // namespace vimbra
