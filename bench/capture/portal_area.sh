@@ -64,10 +64,14 @@ for round in $(seq "$rounds"); do
     read -r -a all <<<"$(shown_times)"
     times+=($(((all[before] - start) / 1000)))
     echo "round $round: ${times[-1]} ms"
-    # A small area ends the selection (stored as a capture).
+    # A small area ends the selection (stored as a capture). A drag that comes before the window
+    # takes the pointer is lost: dragged again while the selection stays open.
     wait_until selecting || fail "round $round: the selection window is not listed"
-    wl_drag 100 200 110 210
-    wait_until captures_reach "$round" || fail "round $round: nothing stored: $(wl_logs)"
+    ended() {
+        selecting && wl_drag 100 200 110 210
+        wait_until -t 1 captures_reach "$round"
+    }
+    wait_until ended || fail "round $round: nothing stored: $(wl_logs)"
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END {
     print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')

@@ -62,11 +62,15 @@ wl_send --area || fail "vimbra-send --area failed: $(wl_logs)"
 wait_until wl_window "Cropped Capture" >/dev/null || fail "no area selection window: $(wl_logs)"
 read -r cx cy cw ch _ < <(wl_window "Cropped Capture")
 [ "$cx $cy $cw $ch" = "0 0 $dw $dh" ] || fail "the selection window covers $cw x $ch at $cx,$cy, not the screen"
-wl_drag "$x2" "$y2" "$x1" "$y1"
-
 captures() { find "$(wl_captures)" -maxdepth 1 -name '*.png' 2>/dev/null | wc -l; }
 stored() { [ "$(captures)" -ge 1 ]; }
-wait_until stored || fail "no area capture stored: $(wl_logs)"
+# A drag that comes before the window takes the pointer is lost: dragged again while the
+# selection stays open.
+drag() {
+    wl_window "Cropped Capture" >/dev/null && wl_drag "$x2" "$y2" "$x1" "$y1"
+    wait_until -t 1 stored
+}
+wait_until drag || fail "no area capture stored: $(wl_logs)"
 [ "$(captures)" = 1 ] || fail "$(captures) captures stored, expected 1"
 shot=$(find "$(wl_captures)" -maxdepth 1 -name '*.png' | head -n 1)
 # Between the pixels under both ends, both included.

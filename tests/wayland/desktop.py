@@ -9,8 +9,6 @@
   desktop.py windows              GNOME: one line per shown window: "X Y WIDTH HEIGHT CLIENT
                                   APP_ID<TAB>TITLE", its frame in logical points, CLIENT wayland
                                   or x11
-  desktop.py listed-windows        GNOME: the titles of the windows in the order the shell's
-                                  Introspect API lists them (the order of the window chooser)
   desktop.py wait-window TITLE [SECONDS]
                                   GNOME: waits until a window with that title is shown, prints
                                   its line; exit status 1 when none comes in time
@@ -112,13 +110,6 @@ def windows():
     return ["%d %d %d %d %s %s\t%s" % tuple(w) for w in json.loads(str(answer))]
 
 
-def listed_windows():
-    introspect = dbus.Interface(bus.get_object("org.gnome.Shell.Introspect",
-                                               "/org/gnome/Shell/Introspect"),
-                                "org.gnome.Shell.Introspect")
-    return [str(props.get("title", "")) for _, props in introspect.GetWindows().items()]
-
-
 def wait_window(title, seconds=20):
     end = time.monotonic() + seconds
     while True:
@@ -138,8 +129,6 @@ def main(args):
         allow_screenshots()
     elif args[:1] == ["scale"] and len(args) == 2:
         scale(float(args[1]))
-    elif args == ["listed-windows"]:
-        print("\n".join(listed_windows()))
     elif args == ["windows"]:
         print("\n".join(windows()))
     elif args[:1] == ["wait-window"] and len(args) in (2, 3):

@@ -2,9 +2,21 @@
 # The inside of a headless test session, run by wlsession.sh as the leader of its own process
 # group: a session bus, PipeWire, then the compositor. Once the compositor answers it writes
 # DIR/env.sh (what a program inside the session needs) and waits for the compositor to end.
-# Usage: session_inner.sh gnome|sway DIR MONITOR
+# Usage: session_inner.sh gnome|sway DIR MONITOR TEST_PID
+# The session ends by itself when the test's process is gone (killed without its clean-up).
 set -u
-kind=$1 dir=$2 monitor=$3
+kind=$1 dir=$2 monitor=$3 test_pid=$4
+(
+    trap '' TERM # it is in the process group it ends
+    while [ -d "/proc/$test_pid" ]; do sleep 1; done
+    kill -TERM -- -$$
+    # and what the test started inside the session outside this process group
+    for _ in 1 2 3; do
+        grep -lszxF "XDG_RUNTIME_DIR=$dir/run" /proc/[0-9]*/environ | cut -d/ -f3 | xargs -r kill
+        sleep 1
+    done
+    rm -rf "$dir"
+) </dev/null >/dev/null 2>&1 &
 export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_SESSION_TYPE=wayland
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
@@ -100,6 +112,23 @@ esac
 
 # The portals' backends are started by the bus: they need the display's name.
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP ${SWAYSOCK:+SWAYSOCK}
+# The portal started before the test begins. Now and then a backend that has taken its bus name
+# never answers the portal's first question (seen with -wlr), and the portal then waits out the
+# bus's 25 s: such a start is ended (this session's portal processes, by id) and tried again.
+portal_answers() {
+    gdbus call --session --timeout 5 --dest org.freedesktop.portal.Desktop \
+        --object-path /org/freedesktop/portal/desktop \
+        --method org.freedesktop.DBus.Properties.Get org.freedesktop.portal.Screenshot version \
+        >/dev/null 2>&1
+}
+for attempt in 1 2 3 4; do
+    portal_answers && break
+    [ "$attempt" = 4 ] && exit 1
+    echo "the portal did not answer; starting it again"
+    for pid in $(grep -lszxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" /proc/[0-9]*/environ | cut -d/ -f3); do
+        case "$(cat "/proc/$pid/comm" 2>/dev/null)" in xdg-desktop-por*) kill "$pid" ;; esac
+    done
+done
 env | grep -E '^(HOME|XDG_[A-Z_]*|WAYLAND_DISPLAY|SWAYSOCK|DBUS_[A-Z_]*)=' |
     sed "s/'/'\\\\''/g; s/=\(.*\)/='\1'/; s/^/export /" >"$dir/env.sh.new"
 mv "$dir/env.sh.new" "$dir/env.sh"

@@ -82,6 +82,7 @@ wl_cleanup() {
     wait 2>/dev/null || true
 }
 trap wl_cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 # wl_session_pids: the processes whose environment names this session's runtime folder.
 wl_session_pids() {
@@ -103,7 +104,7 @@ wl_start() {
     printf '%s\n' "${WL_SWAY_EXTRA:-}" >"$WL_DIR/sway.extra"
     [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$WL_DIR"
     # setsid makes the inner script the leader of a new process group and session.
-    wl_as_user setsid bash "$WL_DIR/bin/session_inner.sh" "$WL_KIND" "$WL_DIR" "$monitor" \
+    wl_as_user setsid bash "$WL_DIR/bin/session_inner.sh" "$WL_KIND" "$WL_DIR" "$monitor" "$$" \
         >"$WL_DIR/session.log" 2>&1 </dev/null &
     WL_PGID=$!
     local _
