@@ -10,6 +10,7 @@
 #include "app/upload/UploadCycle.h"
 #include "capture/naming/CaptureDateFormat.h"
 #include "controls/AboutForm.h"
+#include "platform/CaptureCommands.h"
 #include "platform/ContextMenus.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -115,6 +116,13 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
             handOff->Close();
         instance->release();
     };
+    // Started by a sender to capture the window in front: the new window shows without taking
+    // the focus from it (it comes to the front as after F11 once the capture has run). Programs it
+    // starts do not inherit the request.
+    if (qEnvironmentVariableIsSet(kStartBehindVariable)) {
+        qunsetenv(kStartBehindVariable);
+        main.stayBehindAtFirstTick();
+    }
     main.show();
     return w;
 }

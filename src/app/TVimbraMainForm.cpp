@@ -150,6 +150,11 @@ void TVimbraMainForm::EnableButtons() {
         capture_->EnableCaptureButtons();
 }
 
+void TVimbraMainForm::stayBehindAtFirstTick() {
+    stayBehind_ = true;
+    setAttribute(Qt::WA_ShowWithoutActivating); // the window manager leaves the focus where it is
+}
+
 void TVimbraMainForm::Timer1Timer() {
     Timer1.stop();
     // Until the window was first shown. A window hidden later (parked out of a capture) counts as
@@ -160,7 +165,10 @@ void TVimbraMainForm::Timer1Timer() {
         return;
     }
     ++firstTickRuns_;
-    platform_.windows->bringToFront(this);
+    if (std::exchange(stayBehind_, false))
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    else
+        platform_.windows->bringToFront(this);
     if (preferences_ != nullptr && preferences_->isChecked(QStringLiteral("OptCheckNewVersion")))
         CheckVersion();
     if (HandOffCommandLine && HandOffCommandLine())

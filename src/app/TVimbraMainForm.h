@@ -74,6 +74,9 @@ public:
 
     // How often the first-tick work has run (0 or 1).
     int firstTickRuns() const { return firstTickRuns_; }
+    // Started for a capture of the window in front: the window is shown without taking the focus,
+    // and the first tick leaves it where it is instead of bringing it to the front.
+    void stayBehindAtFirstTick();
 
 Q_SIGNALS:
     void firstTickDone();
@@ -108,6 +111,7 @@ private:
     bool shownOnce_ = false; // shown at least once; the stored values were restored then
     bool saved_ = false;
     int firstTickRuns_ = 0;
+    bool stayBehind_ = false;
     bool ending_ = false; // Ending has run
 };
 

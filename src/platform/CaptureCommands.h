@@ -12,6 +12,10 @@ namespace vimbra {
 inline constexpr quint32 HandOffCommandId = 71422;
 
 // What the command asks for, as the matching button or tray item would run it.
+// Set in the environment of a program started for a capture of the window in front: its window
+// comes up minimised, so that the window to capture stays the active one.
+inline constexpr char kStartBehindVariable[] = "VIMBRA_START_BEHIND";
+
 enum class CaptureCommand {
     Area,      // "area": the area selection
     Window,    // "window": the window picker

@@ -72,10 +72,14 @@ int main(int argc, char** argv) {
         [](QString& error) -> std::shared_ptr<void> {
             return vimbra::StartLock::Acquire(vimbra::StartLock::defaultPath(), 120000, error);
         },
-        [](const QStringList& programArgs, QString& error) -> qint64 {
+        [&args](const QStringList& programArgs, QString& error) -> qint64 {
             // The program installed beside this one.
             const QString program = QDir(QCoreApplication::applicationDirPath())
                                         .filePath(QStringLiteral("vimbra-uploader"));
+            // Started to capture the window in front, its own window must not come up in front
+            // of it.
+            if (args.command == vimbra::CaptureCommand::Active)
+                qputenv(vimbra::kStartBehindVariable, "1");
             return vimbra::StartDetachedProgram(program, programArgs, error);
         },
         [](qint64 pid) { return vimbra::ProcessRuns(static_cast<pid_t>(pid)); },

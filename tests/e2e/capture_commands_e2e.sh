@@ -6,7 +6,8 @@
 # - "vimbra-send --area" opens the area selection over the screen; a drag over a window showing
 #   a known picture stores that picture pixel for pixel;
 # - "vimbra-send --active" with a solid window active stores that window with its frame (the
-#   program's window is not brought forward first, or it would be the one captured).
+#   program's window is not brought forward first, or it would be the one captured), also when
+#   no program runs and the one it starts comes up behind the window.
 # Usage: capture_commands_e2e.sh BIN_DIR
 source "$(dirname "$0")/xsession.sh"
 bin="$1"
@@ -94,5 +95,18 @@ size=$("$bin/e2e_picture" size "$shot")
     fail "the active window's capture does not show the window"
 [ "$(find "$captures" -maxdepth 1 -name '*.png' | wc -l)" = 3 ] ||
     fail "other captures were stored: $(ls "$captures")"
+
+# --- --active with no program running: the program it starts stays behind the active window.
+wmctrl -i -c "$win"
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+wait_until gone || fail "the program did not end when its window was closed"
+xdotool windowactivate --sync "$(id solid)"
+send capture-active
+wait_until capture_count_is Solid 2 ||
+    fail "no second capture of the active window: $(ls "$captures"); $(cat "$E2E_HOME/send.log")"
+E2E_PIDS+=($(started))
+shot=$(newest_capture Solid)
+"$bin/e2e_picture" compare "$shot" "$E2E_HOME/solid.png" "$left" "$top" ||
+    fail "the program started for --active captured another window than the active one"
 exec 7>&-
 echo "capture commands e2e: ok"
