@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Paste from the clipboard in a headless sway desktop: another program (wl-copy) puts a PNG on
-# the Wayland clipboard while the program's window has the focus; the paste button stores it,
-# in "Only capture" mode as lossless PNG, pixel for pixel. Then text on the clipboard: a click
-# stores nothing, and the next picture is the second capture.
+# the Wayland clipboard while the program's window has the focus; the paste button, enabled by
+# it, stores it in "Only capture" mode as lossless PNG, pixel for pixel. Then text on the
+# clipboard disables the button, a click stores nothing, and the next picture is the second
+# capture. `vimbra-send --clipboard` pastes the same way while the window has the focus.
 # Usage: clipboard_wayland.sh BIN_DIR
 source "$(dirname "$0")/wlsession.sh"
 bin=$1
 wl_start sway
-wl_stage "$bin" vimbra-uploader vimbra-hostemu
+wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu
 wl_input_start
 wl_hostemu
 wl_preferences ModeBox_ItemIndex=1 SizeOriginal_Checked=true Size800_Checked=false \
@@ -21,6 +22,18 @@ wl_program
 
 wait_until wl_program_shown || fail "the program's window did not show: $(wl_logs)"
 paste_button() { wl_click_program 221 25; }
+# paste_look: a digest of the paste button as the desktop shows it, the pointer away from it.
+paste_look() {
+    local wx wy
+    read -r wx wy < <(wl_program_window)
+    wl_input move 1 1
+    wl_shot "$WL_DIR/out/look.png" && pictures digest "$WL_DIR/out/look.png" $((wx + 196)) "$wy" 50 50
+}
+# The clipboard is empty: the button's disabled look, once two looks in a row agree.
+disabled_look() { [ "$(paste_look)" = "$(paste_look)" ]; }
+wait_until disabled_look || fail "the paste button keeps changing"
+disabled=$(paste_look)
+looks_disabled() { [ "$(paste_look)" = "$disabled" ]; }
 clipboard_captures() {
     find "$(wl_captures)" -maxdepth 1 -name '*Clipboard*.png' 2>/dev/null | wc -l
 }
@@ -32,6 +45,8 @@ offered() { in_session wl-paste --list-types 2>/dev/null | grep -qx "$1"; }
 
 copy --type image/png <"$picture"
 wait_until offered image/png || fail "wl-copy did not take the clipboard"
+looks_enabled() { ! looks_disabled; }
+wait_until looks_enabled || fail "a picture on the clipboard did not enable the paste button"
 # The button follows the clipboard; a click lands once it is enabled, so click until stored.
 paste_until() {
     local _
@@ -47,9 +62,15 @@ pictures same "$(newest)" "$picture" || fail "the stored clipboard picture diffe
 
 copy --type text/plain <<<'plain text'
 wait_until offered text/plain || fail "wl-copy did not take the clipboard for text"
+wait_until looks_disabled || fail "text on the clipboard did not disable the paste button"
 paste_button
 copy --type image/png <"$picture"
 wait_until offered image/png || fail "wl-copy did not take the clipboard again"
 paste_until 2 || fail "the picture after text was not stored: $(wl_logs)"
 captures_are 2 || fail "$(clipboard_captures) clipboard captures, expected 2"
+
+wl_send --clipboard || fail "vimbra-send --clipboard failed: $(wl_logs)"
+wait_until captures_reach 3 || fail "vimbra-send --clipboard stored nothing: $(wl_logs)"
+captures_are 3 || fail "$(clipboard_captures) clipboard captures, expected 3"
+pictures same "$(newest)" "$picture" || fail "the picture pasted by the command differs"
 echo "clipboard on sway: ok"

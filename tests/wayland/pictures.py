@@ -7,9 +7,11 @@
   pictures.py same STORED EXPECTED [X Y W H]   exit status 0 when STORED equals EXPECTED (or the
                                                rectangle of it) pixel for pixel, else prints the
                                                first difference
+  pictures.py digest PICTURE X Y W H           a digest of the rectangle's pixels
   pictures.py size PICTURE                     WIDTHxHEIGHT
   pictures.py colour PICTURE X Y               the pixel's colour as RRGGBB
 """
+import hashlib
 import sys
 
 from PIL import Image
@@ -46,6 +48,9 @@ def main(args):
         Image.new("RGB", (int(args[2]), int(args[3])), "#" + args[4]).save(args[1])
     elif args[:1] == ["same"] and len(args) in (3, 7):
         same(args[1], args[2], tuple(map(int, args[3:])) if len(args) == 7 else None)
+    elif args[:1] == ["digest"] and len(args) == 6:
+        x, y, w, h = map(int, args[2:])
+        print(hashlib.sha1(Image.open(args[1]).convert("RGB").crop((x, y, x + w, y + h)).tobytes()).hexdigest())
     elif args[:1] == ["size"] and len(args) == 2:
         print("%dx%d" % Image.open(args[1]).size)
     elif args[:1] == ["colour"] and len(args) == 4:
