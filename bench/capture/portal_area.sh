@@ -8,6 +8,7 @@
 # Usage: bench/capture/portal_area.sh gnome|sway BIN_DIR [ROUNDS]   (default 10 rounds)
 source "$(dirname "$0")/../../tests/wayland/wlsession.sh"
 kind=$1 bin=$2 rounds=${3:-10}
+# shellcheck disable=SC2034 # read by wlsession.sh
 WL_SWAY_EXTRA='for_window [app_id=".*"] floating enable'
 wl_start "$kind"
 wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu

@@ -13,8 +13,10 @@ source "$(dirname "$0")/wlsession.sh"
 kind=$1 bin=${*: -1} scaled=
 [ $# = 3 ] && { [ "$2" = scaled ] || fail "unknown variant $2"; scaled=$2; }
 monitor=1280x720 scale=1
+# shellcheck disable=SC2034 # read by wlsession.sh
 [ -n "$scaled" ] && monitor=2560x1440 scale=2 WL_POINT_PIXELS=2
 # Windows float where they open: none is moved or resized by another opening.
+# shellcheck disable=SC2034 # read by wlsession.sh
 WL_SWAY_EXTRA='for_window [app_id=".*"] floating enable'
 wl_start "$kind" "$monitor"
 wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu wl_picture_window
@@ -32,6 +34,7 @@ mkfifo "$WL_DIR/out/picture.in"
 in_session "$WL_DIR/bin/wl_picture_window" Pattern pattern 300 200 <"$WL_DIR/out/picture.in" \
     >"$WL_DIR/out/picture.log" 2>&1 &
 WL_PIDS+=($!)
+# shellcheck disable=SC2034 # held open: the window ends when it closes
 exec {keep_picture}>"$WL_DIR/out/picture.in"
 wait_until wl_window Pattern >/dev/null || fail "the picture window did not show: $(wl_logs)"
 read -r px py pw ph _ < <(wl_window Pattern)

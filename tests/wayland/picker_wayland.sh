@@ -23,6 +23,7 @@ mkfifo "$WL_DIR/out/solid.in"
 in_session "$WL_DIR/bin/wl_picture_window" Solid ff8000 300 200 <"$WL_DIR/out/solid.in" \
     >"$WL_DIR/out/solid.log" 2>&1 &
 WL_PIDS+=($!)
+# shellcheck disable=SC2034 # held open: the window ends when it closes
 exec {keep_solid}>"$WL_DIR/out/solid.in"
 wait_until wl_window Solid >/dev/null || fail "the solid window did not show: $(wl_logs)"
 pictures fill "$WL_DIR/out/solid.png" 300 200 ff8000

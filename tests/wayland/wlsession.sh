@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for tests in a headless Wayland desktop: a GNOME Shell or sway session with its own
 # D-Bus, PipeWire and desktop portals, private to the test. Source it, then call wl_start.
 #
@@ -161,7 +162,7 @@ wl_hostemu() {
     in_session bash -c 'mkdir -p "$(dirname "$0")"' "$(wl_conf)"
     in_session "$WL_DIR/bin/vimbra-hostemu" --port 0 --store "$WL_DIR/out/pictures" \
         --write-config "$(wl_conf)" >"$log" 2>&1 &
-    WL_PIDS+=($!)
+    WL_PIDS+=("$!")
     wait_until -t 20 grep -qs '^written to' "$log" || fail "host emulator did not start: $(cat "$log")"
 }
 
@@ -175,7 +176,7 @@ wl_program() {
         "$WL_DIR/bin/vimbra-uploader" "$@" \
         >>"$WL_DIR/out/program.log" 2>&1 &
     WL_PROGRAM=$!
-    WL_PIDS+=($WL_PROGRAM)
+    WL_PIDS+=("$WL_PROGRAM")
 }
 
 # wl_send ARG...: vimbra-send inside the session, its output in $WL_DIR/out/send.log.
@@ -200,7 +201,7 @@ wl_input_start() {
     mkfifo "$WL_DIR/out/input.in" "$WL_DIR/out/input.out"
     in_session /usr/bin/python3 "$WL_DIR/bin/input.py" <"$WL_DIR/out/input.in" \
         >"$WL_DIR/out/input.out" 2>"$WL_DIR/out/input.log" &
-    WL_PIDS+=($!)
+    WL_PIDS+=("$!")
     exec {WL_INPUT_TO}>"$WL_DIR/out/input.in" {WL_INPUT_FROM}<"$WL_DIR/out/input.out"
     local answer
     read -r -t 20 -u "$WL_INPUT_FROM" answer && [ "$answer" = ready ] ||
