@@ -108,8 +108,9 @@ wl_start() {
     wl_as_user setsid bash "$WL_DIR/bin/session_inner.sh" "$WL_KIND" "$WL_DIR" "$monitor" "$$" \
         >"$WL_DIR/session.log" 2>&1 </dev/null &
     WL_PGID=$!
+    # Up to a minute: the portal may have to be started again (session_inner.sh).
     local _
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         [ -s "$WL_DIR/env.sh" ] && return 0
         kill -0 "$WL_PGID" 2>/dev/null || break
         sleep 0.1
