@@ -17,7 +17,8 @@ expected=(bin/vimbra-uploader bin/vimbra-upload bin/vimbra-send
     libexec/vimbra-uploader/vimbra-clipkeep
     share/applications/vimbra-uploader.desktop "$metainfo"
     share/icons/hicolor/scalable/apps/vimbra-uploader.svg
-    share/man/man1/vimbra-upload.1 share/man/man1/vimbra-send.1)
+    share/man/man1/vimbra-uploader.1 share/man/man1/vimbra-upload.1 share/man/man1/vimbra-send.1
+    share/doc/vimbra-uploader/copyright share/doc/vimbra-uploader/changelog.gz)
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/vimbra-uploader.png")
@@ -44,7 +45,7 @@ grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/vimbra-uploader.svg" |
 
 desktop-file-validate "$prefix/share/applications/vimbra-uploader.desktop" || fail "desktop entry invalid"
 appstreamcli validate --no-net "$prefix/$metainfo" || fail "metainfo invalid"
-for page in vimbra-upload vimbra-send; do
+for page in vimbra-uploader vimbra-upload vimbra-send; do
     warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$prefix/share/man/man1/$page.1" 2>&1)
     [ -z "$warnings" ] || fail "manual $page: $warnings"
 done

@@ -101,7 +101,8 @@ for expected in /usr/bin/vimbra-uploader /usr/bin/vimbra-upload /usr/bin/vimbra-
     grep -qx "$expected" "$work/files" || fail "the package lacks $expected: $(cat "$work/files")"
 done
 for kind in '/usr/share/metainfo/[^/]+\.metainfo\.xml' '/usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/vimbra-uploader\.png' \
-    '/usr/share/man/man1/vimbra-upload\.1\.gz' '/usr/share/man/man1/vimbra-send\.1\.gz'; do
+    '/usr/share/man/man1/vimbra-uploader\.1\.gz' '/usr/share/man/man1/vimbra-upload\.1\.gz' \
+    '/usr/share/man/man1/vimbra-send\.1\.gz'; do
     grep -Eqx "$kind" "$work/files" || fail "the package has no file like $kind: $(cat "$work/files")"
 done
 strays=$(grep -Ev '^/usr/(bin/vimbra-(uploader|upload|send)|libexec/vimbra-uploader/vimbra-clipkeep|share/(applications|metainfo|icons/hicolor|man/man1|doc/vimbra-uploader)/.*)$' \
