@@ -20,6 +20,14 @@ namespace {
 // How long a hidden window may still be seen on a desktop that fades windows out.
 constexpr int kGoneAfterMs = 300;
 
+// How long to wait after hiding our window before the picture is asked for: no time where the
+// desktop is known to take windows off the screen at once (sway), else the fade-out's time.
+int GoneAfterMs() {
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
+    return desktops.contains(QStringLiteral("sway"), Qt::CaseInsensitive) ? 0 : kGoneAfterMs;
+}
+
 QList<LogicalScreen> Screens() {
     QList<LogicalScreen> screens;
     for (const QScreen* s : QGuiApplication::screens())
@@ -149,13 +157,13 @@ void PortalScreenGrabber::park(QWidget* window) {
     // No program may move its window off the screen here: it is hidden until the picture has
     // been taken. The desktop tells no program when a hidden window has left the screen, and may
     // let it fade out first (GNOME does, for 150 ms), so the picture is asked for once that time
-    // has passed; our other windows keep drawing meanwhile.
+    // has passed; our other windows keep drawing meanwhile, and the hide reaches the desktop.
     if (window == nullptr || !window->isVisible())
         return;
     parked_ = window;
     window->hide();
     QEventLoop settle;
-    QTimer::singleShot(kGoneAfterMs, &settle, &QEventLoop::quit);
+    QTimer::singleShot(GoneAfterMs(), &settle, &QEventLoop::quit);
     settle.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
