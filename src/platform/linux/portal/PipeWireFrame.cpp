@@ -139,6 +139,9 @@ const spa_pod* FormatParam(spa_pod_builder& b) {
     return static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
 }
 
+// How long a still window's first picture is waited for before the stream is connected anew.
+constexpr int kConnectAgainMs = 1500;
+
 // Reads one frame. Every PipeWire object is owned here and goes in the reverse order of its
 // making, the stream first.
 class FrameRead {
@@ -162,6 +165,8 @@ private:
     static void onParamChanged(void* data, std::uint32_t id, const spa_pod* param);
     static void onProcess(void* data);
 
+    // Connects the stream to the window's node; below 0 on failure.
+    int connect(quint32 node);
     void take(const spa_buffer& buffer);
     void finish(QImage image, QString error);
 
@@ -173,6 +178,7 @@ private:
     std::optional<FramePixels> pixels_;
     QSize size_;
     bool streaming_ = false;
+    bool restarting_ = false; // disconnected to be connected again
 
     PipeWireLibrary library_;
     std::unique_ptr<pw_loop, LoopDeleter> loop_{pw_loop_new(nullptr)};
@@ -225,14 +231,7 @@ QImage FrameRead::run(UniqueFd remote, quint32 node, QString& error) {
     streamEvents_.process = &FrameRead::onProcess;
     pw_stream_add_listener(stream_.get(), streamListener_.hook(), &streamEvents_, this);
 
-    std::uint8_t buffer[1024];
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer, sizeof buffer);
-    const spa_pod* params[] = {FormatParam(builder)};
-    const int connected = pw_stream_connect(
-        stream_.get(), PW_DIRECTION_INPUT, node,
-        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-        params, 1);
+    const int connected = connect(node);
     if (connected < 0) {
         error = S("the window's stream could not be connected: ") + S(spa_strerror(connected));
         return {};
@@ -251,12 +250,40 @@ QImage FrameRead::run(UniqueFd remote, quint32 node, QString& error) {
                        .arg(deadlineMs_ / 1000.0));
     });
     deadline.start(deadlineMs_);
+    // A desktop sends a still window's picture once, as the stream starts, and again only when
+    // the window changes; where that first frame was lost (GNOME drops it when our buffers are
+    // not ready yet) the stream is connected anew, which makes the desktop send it again.
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, &wait, [this, node] {
+        if (done_)
+            return;
+        restarting_ = true;
+        pw_stream_disconnect(stream_.get());
+        restarting_ = false;
+        streaming_ = false;
+        const int reconnected = connect(node);
+        if (reconnected < 0)
+            finish({}, S("the window's stream could not be connected: ") +
+                           S(spa_strerror(reconnected)));
+    });
+    again.start(kConnectAgainMs);
     wait_ = &wait;
     if (!done_)
         wait.exec();
     wait_ = nullptr;
     error = error_;
     return std::move(image_);
+}
+
+int FrameRead::connect(quint32 node) {
+    std::uint8_t buffer[1024];
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer, sizeof buffer);
+    const spa_pod* params[] = {FormatParam(builder)};
+    return pw_stream_connect(
+        stream_.get(), PW_DIRECTION_INPUT, node,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+        params, 1);
 }
 
 void FrameRead::finish(QImage image, QString error) {
@@ -285,7 +312,7 @@ void FrameRead::onStateChanged(void* data, pw_stream_state /*old*/, pw_stream_st
                              (error != nullptr ? S(error) : S("no reason given")));
     else if (state == PW_STREAM_STATE_STREAMING || state == PW_STREAM_STATE_PAUSED)
         self->streaming_ = true;
-    else if (state == PW_STREAM_STATE_UNCONNECTED && self->streaming_)
+    else if (state == PW_STREAM_STATE_UNCONNECTED && self->streaming_ && !self->restarting_)
         self->finish({}, S("the desktop ended the window's stream before it sent a picture"));
 }
 
