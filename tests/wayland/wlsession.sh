@@ -104,16 +104,23 @@ wl_start() {
     cp "$WL_TOOLS"/session_inner.sh "$WL_TOOLS"/*.py "$WL_DIR/bin/"
     printf '%s\n' "${WL_SWAY_EXTRA:-}" >"$WL_DIR/sway.extra"
     [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$WL_DIR"
-    # setsid makes the inner script the leader of a new process group and session.
-    wl_as_user setsid bash "$WL_DIR/bin/session_inner.sh" "$WL_KIND" "$WL_DIR" "$monitor" "$$" \
-        >"$WL_DIR/session.log" 2>&1 </dev/null &
-    WL_PGID=$!
-    # Up to a minute: the portal may have to be started again (session_inner.sh).
-    local _
-    for _ in $(seq 600); do
-        [ -s "$WL_DIR/env.sh" ] && return 0
-        kill -0 "$WL_PGID" 2>/dev/null || break
-        sleep 0.1
+    # A desktop that dies while it starts (seen about once in twenty GNOME starts under load) is
+    # started once more; a session that never comes up is not.
+    local attempt _
+    for attempt in 1 2; do
+        # setsid makes the inner script the leader of a new process group and session.
+        wl_as_user setsid bash "$WL_DIR/bin/session_inner.sh" "$WL_KIND" "$WL_DIR" "$monitor" "$$" \
+            >>"$WL_DIR/session.log" 2>&1 </dev/null &
+        WL_PGID=$!
+        # Up to a minute: the portal may have to be started again (session_inner.sh).
+        for _ in $(seq 600); do
+            [ -s "$WL_DIR/env.sh" ] && return 0
+            kill -0 "$WL_PGID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$WL_PGID" 2>/dev/null && break
+        kill -KILL -- -"$WL_PGID" 2>/dev/null || true
+        echo "the $WL_KIND session ended while it started (attempt $attempt)" >>"$WL_DIR/session.log"
     done
     fail "the $WL_KIND session did not come up: $(cat "$WL_DIR/session.log" "$WL_DIR"/*.log 2>/dev/null | tail -n 30)"
 }
