@@ -2,14 +2,12 @@
 // test's own that starts nothing on demand) with the portal played by the test.
 #include "platform/linux/PortalHotKey.h"
 
+#include "PrivateSessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -93,38 +91,12 @@ public Q_SLOTS:
 class PortalHotKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(files.isValid());
-        const QString config = files.filePath(QStringLiteral("bus.conf"));
-        QFile conf(config);
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-            "<allow receive_type=\"*\"/><allow own=\"*\"/></policy></busconfig>");
-        conf.close();
-        bus.setProgram(daemon);
-        bus.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                          QStringLiteral("--print-address")});
-        bus.start();
-        ASSERT_TRUE(bus.waitForReadyRead(10000));
-        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-        ASSERT_FALSE(busAddress.isEmpty());
+        if (QString why; !bus.start(why))
+            GTEST_SKIP() << why.toStdString();
         RegisterPortalShortcutTypes();
     }
-    void TearDown() override {
-        portal.reset();
-        for (const QString& name : names)
-            QDBusConnection::disconnectFromBus(name);
-        bus.kill();
-        bus.waitForFinished();
-    }
-    QDBusConnection connect(const QString& name) {
-        names << name;
-        return QDBusConnection::connectToBus(busAddress, name);
-    }
+    void TearDown() override { portal.reset(); }
+    QDBusConnection connect(const QString& name) { return bus.connect(name); }
     FakeShortcutsPortal& serve() {
         portalBus = connect(QStringLiteral("portal"));
         portal = std::make_unique<FakeShortcutsPortal>(*portalBus);
@@ -152,10 +124,7 @@ protected:
                                     &marker, SLOT(onMarker())));
     }
 
-    QProcess bus;
-    QString busAddress;
-    QStringList names;
-    QTemporaryDir files;
+    PrivateSessionBus bus;
     std::optional<QDBusConnection> portalBus;
     std::unique_ptr<FakeShortcutsPortal> portal;
     Marker marker;

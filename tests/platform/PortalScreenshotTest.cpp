@@ -1,6 +1,8 @@
 // The desktop portal's screenshot over a private session bus (a dbus-daemon of the test's own),
 // with the portal played by the test: each of its answers, and no portal at all.
 #include "platform/linux/portal/PortalScreenshot.h"
+
+#include "PrivateSessionBus.h"
 #include "platform/linux/PortalScreenGrabber.h"
 
 #include <QDBusConnection>
@@ -9,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,38 +77,12 @@ private:
 class PortalScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
         ASSERT_TRUE(files.isValid());
-        // A bus that starts no service of the machine on demand: only the test's portal answers.
-        const QString config = files.filePath(QStringLiteral("bus.conf"));
-        QFile conf(config);
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-            "<allow receive_type=\"*\"/><allow own=\"*\"/></policy></busconfig>");
-        conf.close();
-        bus.setProgram(daemon);
-        bus.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                          QStringLiteral("--print-address")});
-        bus.start();
-        ASSERT_TRUE(bus.waitForReadyRead(10000));
-        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-        ASSERT_FALSE(busAddress.isEmpty());
+        if (QString why; !bus.start(why))
+            GTEST_SKIP() << why.toStdString();
     }
-    void TearDown() override {
-        portal.reset();
-        for (const QString& name : names)
-            QDBusConnection::disconnectFromBus(name);
-        bus.kill();
-        bus.waitForFinished();
-    }
-    QDBusConnection connect(const QString& name) {
-        names << name;
-        return QDBusConnection::connectToBus(busAddress, name);
-    }
+    void TearDown() override { portal.reset(); }
+    QDBusConnection connect(const QString& name) { return bus.connect(name); }
     FakeScreenshotPortal& serve() {
         QDBusConnection c = connect(QStringLiteral("portal"));
         portal = std::make_unique<FakeScreenshotPortal>(c);
@@ -124,10 +98,8 @@ protected:
         return path;
     }
 
-    QProcess bus;
-    QString busAddress;
-    QStringList names;
     QTemporaryDir files;
+    PrivateSessionBus bus;
     std::unique_ptr<FakeScreenshotPortal> portal;
 };
 
