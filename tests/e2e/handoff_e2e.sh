@@ -138,6 +138,8 @@ box_closed() {
     local w
     for w in $(xdotool search --onlyvisible --pid "$program" --name '.' 2>/dev/null); do
         [ "$w" = "$win" ] && continue
+        # The box, not a tooltip or another passing window of the program.
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG || continue
         wmctrl -i -c "$w" 2>/dev/null && return 0
     done
     return 1
