@@ -25,18 +25,8 @@ wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu wl_picture_window
     fail "could not scale the monitor"; }
 wl_input_start
 wl_hostemu
-wl_preferences ModeBox_ItemIndex=1 PopupMenu2_Tag=1 SizeOriginal_Checked=true Size800_Checked=false \
-    Size1200_Checked=false Size1600_Checked=false SizeResizeIf_Checked=false QPNG_Checked=true \
-    QJpeg100_Checked=false QJpeg85_Checked=false QLower_Checked=false
-pictures() { /usr/bin/python3 "$WL_TOOLS/pictures.py" "$@"; }
-
-mkfifo "$WL_DIR/out/picture.in"
-in_session "$WL_DIR/bin/wl_picture_window" Pattern pattern 300 200 <"$WL_DIR/out/picture.in" \
-    >"$WL_DIR/out/picture.log" 2>&1 &
-WL_PIDS+=($!)
-# shellcheck disable=SC2034 # held open: the window ends when it closes
-exec {keep_picture}>"$WL_DIR/out/picture.in"
-wait_until wl_window Pattern >/dev/null || fail "the picture window did not show: $(wl_logs)"
+wl_only_capture_png PopupMenu2_Tag=1
+wl_show_picture Pattern pattern 300 200
 read -r px py pw ph _ < <(wl_window Pattern)
 [ "$pw $ph" = "$((300 * scale)) $((200 * scale))" ] || fail "the picture window is ${pw}x$ph pixels"
 # The pointer out of the way, in the bottom-right corner (frames may show it).

@@ -11,10 +11,7 @@ wl_start sway
 wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu
 wl_input_start
 wl_hostemu
-wl_preferences ModeBox_ItemIndex=1 SizeOriginal_Checked=true Size800_Checked=false \
-    Size1200_Checked=false Size1600_Checked=false SizeResizeIf_Checked=false QPNG_Checked=true \
-    QJpeg100_Checked=false QJpeg85_Checked=false QLower_Checked=false
-pictures() { /usr/bin/python3 "$WL_TOOLS/pictures.py" "$@"; }
+wl_only_capture_png
 picture="$WL_DIR/out/copied.png"
 pictures pattern "$picture" 61 37
 chmod a+r "$picture"

@@ -14,18 +14,8 @@ wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu wl_picture_window
 in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" allow-screenshots
 wl_input_start
 wl_hostemu
-wl_preferences ModeBox_ItemIndex=1 PopupMenu2_Tag=1 SizeOriginal_Checked=true Size800_Checked=false \
-    Size1200_Checked=false Size1600_Checked=false SizeResizeIf_Checked=false QPNG_Checked=true \
-    QJpeg100_Checked=false QJpeg85_Checked=false QLower_Checked=false
-pictures() { /usr/bin/python3 "$WL_TOOLS/pictures.py" "$@"; }
-
-mkfifo "$WL_DIR/out/solid.in"
-in_session "$WL_DIR/bin/wl_picture_window" Solid ff8000 300 200 <"$WL_DIR/out/solid.in" \
-    >"$WL_DIR/out/solid.log" 2>&1 &
-WL_PIDS+=($!)
-# shellcheck disable=SC2034 # held open: the window ends when it closes
-exec {keep_solid}>"$WL_DIR/out/solid.in"
-wait_until wl_window Solid >/dev/null || fail "the solid window did not show: $(wl_logs)"
+wl_only_capture_png PopupMenu2_Tag=1
+wl_show_picture Solid ff8000 300 200
 pictures fill "$WL_DIR/out/solid.png" 300 200 ff8000
 wl_program
 wait_until wl_program_shown || fail "the program's window did not show: $(wl_logs)"

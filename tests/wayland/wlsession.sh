@@ -163,6 +163,30 @@ wl_preferences() {
         '[General]' OptCheckNewVersion_Checked=false "$@"
 }
 
+# wl_only_capture_png [KEY=VALUE...]: captures kept, not uploaded, at their own size as lossless
+# PNG, so that they can be compared pixel for pixel; more preferences may follow.
+wl_only_capture_png() {
+    wl_preferences ModeBox_ItemIndex=1 SizeOriginal_Checked=true Size800_Checked=false \
+        Size1200_Checked=false Size1600_Checked=false SizeResizeIf_Checked=false QPNG_Checked=true \
+        QJpeg100_Checked=false QJpeg85_Checked=false QLower_Checked=false "$@"
+}
+
+# pictures ARG...: the picture tool (pictures.py) of the tests.
+pictures() { /usr/bin/python3 "$WL_TOOLS/pictures.py" "$@"; }
+
+# wl_show_picture TITLE ARG...: another program's window (wl_picture_window, staged) titled TITLE,
+# shown until the test ends, and waited for.
+wl_show_picture() {
+    local title=$1 fd
+    mkfifo "$WL_DIR/out/$title.in"
+    in_session "$WL_DIR/bin/wl_picture_window" "$@" <"$WL_DIR/out/$title.in" \
+        >"$WL_DIR/out/$title.log" 2>&1 &
+    WL_PIDS+=($!)
+    # Held open by the test: the window ends when it closes.
+    exec {fd}>"$WL_DIR/out/$title.in"
+    wait_until wl_window "$title" >/dev/null || fail "the $title window did not show: $(wl_logs)"
+}
+
 # wl_hostemu: the host emulator on loopback, written into the program's preferences; the pictures
 # it receives go to $WL_DIR/out/pictures. Needs vimbra-hostemu staged.
 wl_hostemu() {

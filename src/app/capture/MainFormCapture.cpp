@@ -57,6 +57,7 @@ void Enable(QToolButton* button, QAction* action, bool enabled, const QString& w
         button->setProperty("laidOutHint", hint);
     }
     button->setEnabled(enabled);
+    button->setProperty("notAvailableWhy", why);
     button->setToolTip(why.isEmpty() ? hint.toString()
                                      : hint.toString() + S("\nNot available: ") + why);
     if (action != nullptr) {
@@ -260,10 +261,7 @@ void MainFormCapture::RunCaptureCommand(CaptureCommand command) {
         return;
     // Why a capture is disabled, as its button's hint says it.
     const auto tellWhy = [this](const QToolButton* button) {
-        const QString marker = S("\nNot available: ");
-        const QString hint = button->toolTip();
-        const qsizetype at = hint.indexOf(marker);
-        QString why = at >= 0 ? hint.mid(at + marker.size()) : QString();
+        QString why = button->property("notAvailableWhy").toString();
         if (why.isEmpty())
             why = S("this capture is not available on this desktop");
         why[0] = why[0].toUpper();

@@ -130,25 +130,31 @@ bool SendAll(int fd, std::string_view input, Clock::time_point deadline, std::st
     return true;
 }
 
+// Starts the program detached with one end of a new socket pair for its input (and its output
+// where it reports on it); `ours` gets the other end. The process id, or -1 (and why in `error`).
+pid_t SpawnOnSocket(const std::string& program, const std::vector<std::string>& arguments,
+                    bool reports, UniqueFd& ours, std::string& error) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        error = "socketpair: " + ErrorText(errno);
+        return -1;
+    }
+    ours = UniqueFd(pair[0]);
+    const UniqueFd theirs(pair[1]);
+    return SpawnDetached(program, arguments, theirs.get(), reports, error);
+}
+
 } // namespace
 
 bool StartDetachedAndWaitReady(const std::string& program,
                                const std::vector<std::string>& arguments, std::string_view input,
                                std::string_view ready, std::chrono::milliseconds timeout,
                                std::string& error) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        error = "socketpair: " + ErrorText(errno);
-        return false;
-    }
-    UniqueFd ours(pair[0]);
-    UniqueFd theirs(pair[1]);
-
     // The program reads from and reports on one socket; nothing else of ours is inherited.
-    const pid_t pid = SpawnDetached(program, arguments, theirs.get(), true, error);
+    UniqueFd ours;
+    const pid_t pid = SpawnOnSocket(program, arguments, true, ours, error);
     if (pid < 0)
         return false;
-    theirs.reset();
 
     const auto stop = [&](std::string why) {
         kill(pid, SIGKILL);
@@ -188,17 +194,10 @@ bool StartDetachedAndWaitReady(const std::string& program,
 bool StartSelfDetaching(const std::string& program, const std::vector<std::string>& arguments,
                         std::string_view input, std::chrono::milliseconds timeout,
                         std::string& error) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        error = "socketpair: " + ErrorText(errno);
-        return false;
-    }
-    UniqueFd ours(pair[0]);
-    UniqueFd theirs(pair[1]);
-    const pid_t pid = SpawnDetached(program, arguments, theirs.get(), false, error);
+    UniqueFd ours;
+    const pid_t pid = SpawnOnSocket(program, arguments, false, ours, error);
     if (pid < 0)
         return false;
-    theirs.reset();
     // Its end is watched through a descriptor, so the wait keeps the deadline.
     UniqueFd exited(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     const auto stop = [&](std::string why) {

@@ -1,7 +1,5 @@
 #include "platform/linux/PortalHotKey.h"
 
-#include "platform/linux/DesktopShortcutHotKey.h"
-
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
@@ -12,6 +10,14 @@
 namespace vimbra {
 
 namespace {
+
+// What the F11 button tells the user where the desktop lets no program take a key: to bind a
+// shortcut of the desktop to the capture command.
+QString DesktopShortcutHint() {
+    return QStringLiteral(
+        "This desktop lets no program take F11: bind a keyboard shortcut in the desktop's "
+        "settings to the command \"vimbra-send --active\", which captures the active window.");
+}
 
 constexpr char kSessionInterface[] = "org.freedesktop.portal.Session";
 // How long reading the portal's version may take: the bus may have to start the portal.

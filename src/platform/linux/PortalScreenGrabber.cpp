@@ -75,9 +75,8 @@ bool PortalScreenGrabber::available() const {
 QString PortalScreenGrabber::unavailableReason() const {
     if (portal_)
         return {};
-    return QStringLiteral("Screen captures on Wayland need the desktop portal: install "
-                          "xdg-desktop-portal and this desktop's portal "
-                          "(xdg-desktop-portal-gnome, -kde or -wlr)");
+    return QStringLiteral("Screen captures on Wayland need the desktop portal: install ") +
+           QString::fromUtf8(kPortalPackages);
 }
 
 QRect PortalScreenGrabber::virtualDesktop() const {

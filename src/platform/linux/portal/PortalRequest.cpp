@@ -161,7 +161,15 @@ PortalAnswer PortalRequest::callDirect(const QDBusConnection& bus, const QString
     QDBusMessage message = QDBusMessage::createMethodCall(
         service, path.isEmpty() ? QString::fromLatin1(kPortalPath) : path, interface, method);
     message.setArguments(args);
-    const QDBusMessage reply = bus.call(message);
+    // Waited for in a nested loop: the portal may first have to be started, and meanwhile our
+    // windows keep drawing.
+    QDBusPendingCallWatcher watcher(bus.asyncCall(message));
+    if (!watcher.isFinished()) {
+        QEventLoop wait;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    const QDBusMessage reply = watcher.reply();
     if (reply.type() == QDBusMessage::ErrorMessage)
         return {PortalErrorOutcome(reply.errorName()), {}, reply.errorMessage()};
     QVariantMap results;

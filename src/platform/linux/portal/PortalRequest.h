@@ -13,6 +13,9 @@ namespace vimbra {
 
 inline constexpr char kPortalService[] = "org.freedesktop.portal.Desktop";
 inline constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
+// What to install where the portal is missing, as the user is told.
+inline constexpr char kPortalPackages[] =
+    "xdg-desktop-portal and this desktop's portal (xdg-desktop-portal-gnome, -kde or -wlr)";
 
 struct PortalAnswer {
     enum class Outcome {
@@ -41,8 +44,8 @@ public:
     // its answer. One call per object.
     PortalAnswer call(const QString& interface, const QString& method, const QVariantList& args,
                       QVariantMap options);
-    // A plain method call (no request object), answered at once; NoPortal or Failed on error,
-    // else Success with the reply's first value under "reply".
+    // A plain method call (no request object), waited for in a nested event loop; NoPortal or
+    // Failed on error, else Success with the reply's first value under "reply".
     static PortalAnswer callDirect(const QDBusConnection& bus, const QString& service,
                                    const QString& interface, const QString& method,
                                    const QVariantList& args, const QString& path = QString());

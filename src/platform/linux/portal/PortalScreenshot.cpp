@@ -29,8 +29,8 @@ PortalPicture ReadPortalPicture(const PortalAnswer& answer) {
     case Outcome::NoPortal:
         return {Outcome::NoPortal,
                 {},
-                S("this desktop offers no screenshots to programs (install xdg-desktop-portal and "
-                  "the portal for this desktop: xdg-desktop-portal-gnome, -kde or -wlr)")};
+                S("this desktop offers no screenshots to programs (install %1)")
+                    .arg(S(kPortalPackages))};
     case Outcome::Failed:
         return {Outcome::Failed, {}, S("the desktop's screenshot failed: ") + answer.error};
     }

@@ -51,8 +51,7 @@ private:
 };
 
 QString NoPortalReason() {
-    return S("sharing a window needs the desktop portal: install xdg-desktop-portal and this "
-             "desktop's portal (xdg-desktop-portal-gnome, -kde or -wlr)");
+    return S("sharing a window needs the desktop portal: install ") + S(kPortalPackages);
 }
 
 QString NotSharedReason() {
@@ -90,30 +89,6 @@ std::optional<QList<CastStream>> Streams(const QVariant& value) {
     QList<CastStream> streams;
     argument >> streams;
     return streams;
-}
-
-// A plain method call of the portal, waited for in a nested loop: the portal may first have to
-// be started, and meanwhile our windows keep drawing.
-PortalAnswer Ask(const QDBusConnection& bus, const QString& service, const QString& interface,
-                 const QString& method, const QVariantList& args) {
-    if (!bus.isConnected())
-        return {PortalAnswer::Outcome::NoPortal, {}, S("there is no session bus")};
-    QDBusMessage message = QDBusMessage::createMethodCall(service, QString::fromLatin1(kPortalPath),
-                                                          interface, method);
-    message.setArguments(args);
-    QDBusPendingCallWatcher watcher(bus.asyncCall(message));
-    if (!watcher.isFinished()) {
-        QEventLoop wait;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-    const QDBusMessage reply = watcher.reply();
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return {PortalErrorOutcome(reply.errorName()), {}, reply.errorMessage()};
-    QVariantMap results;
-    if (!reply.arguments().isEmpty())
-        results.insert(QStringLiteral("reply"), reply.arguments().constFirst());
-    return {PortalAnswer::Outcome::Success, results, {}};
 }
 
 QString NewSessionToken() {
@@ -171,8 +146,9 @@ QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
     const QString cast = QString::fromLatin1(kScreenCastInterface);
 
     // What this desktop shares: a portal without window sharing never shows its chooser.
-    const PortalAnswer asked = Ask(bus_, service_, QString::fromLatin1(kPropertiesInterface),
-                                   QStringLiteral("GetAll"), {cast});
+    const PortalAnswer asked =
+        PortalRequest::callDirect(bus_, service_, QString::fromLatin1(kPropertiesInterface),
+                                  QStringLiteral("GetAll"), {cast});
     if (asked.outcome != PortalAnswer::Outcome::Success) {
         // Asked for, a portal that can be started has been: one that is not there now is none.
         const bool running =
@@ -228,8 +204,9 @@ QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
         return {};
     }
 
-    const PortalAnswer opened = Ask(bus_, service_, cast, QStringLiteral("OpenPipeWireRemote"),
-                                    {QVariant::fromValue(session.path()), QVariantMap()});
+    const PortalAnswer opened =
+        PortalRequest::callDirect(bus_, service_, cast, QStringLiteral("OpenPipeWireRemote"),
+                                  {QVariant::fromValue(session.path()), QVariantMap()});
     if (Failed(opened, failure))
         return {};
     const auto remote =
