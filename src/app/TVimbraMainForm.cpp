@@ -116,7 +116,8 @@ void TVimbraMainForm::FormCreate() {
     capture_ = new MainFormCapture(*this, platform_);
     tray_ = new TrayPane({*this, platform_.tray.get(), platform_.notifications.get(),
                           *platform_.windows, c_.ButtonPasteFromClipboard,
-                          [this] { ButtonOpenFolderClick(); }, [this] { Exit1Click(); }},
+                          [this] { ButtonOpenFolderClick(); }, [this] { Exit1Click(); },
+                          [this] { return capture_->CancelCapture(); }},
                          {c_.SelectFiles1, c_.ScreenCapture1, c_.SelectawindowAerolivethumbs1,
                           c_.CaptureactivewindowF111, c_.Pastefromclipboard1},
                          this);

@@ -52,6 +52,9 @@ public:
     // The window returned stands for that picture (grabWindow gives it); 0 when nothing was chosen.
     virtual bool choosesWindowsItself() const { return false; }
     virtual NativeWindow chooseWindow() { return 0; }
+    // Ends a grab or a choice that waits for the desktop (its dialog, its answer); that call then
+    // returns as cancelled. Nothing where nothing waits.
+    virtual void cancel() {}
 };
 
 } // namespace vimbra

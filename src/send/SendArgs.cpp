@@ -29,7 +29,8 @@ SendArgs ParseSendArgs(const QStringList& args) {
                 return a;
             }
             if (const std::optional<CaptureCommand> command = CommandOption(arg)) {
-                if (a.command && a.command != command) {
+                // Repeated, as two different ones: one command a call.
+                if (a.command) {
                     a.error = QStringLiteral("only one capture command at a time");
                     return a;
                 }

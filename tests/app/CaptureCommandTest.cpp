@@ -5,15 +5,19 @@
 #include "app/Startup.h"
 #include "app/TVimbraMainForm.h"
 #include "app/capture/MainFormCapture.h"
+#include "app/tray/TrayPane.h"
 #include "platform/CaptureCommands.h"
 #include "platform/fake/FakePlatform.h"
 #include "uplog/QStringPrinter.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -56,6 +60,8 @@ protected:
         EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffCommandId, S(word)}), expectedReply);
         QSignalSpy firstTick(&form(), &TVimbraMainForm::firstTickDone);
         ASSERT_TRUE(firstTick.wait(5000));
+        // The command runs from the event loop after the tick has let it through.
+        QCoreApplication::processEvents();
         // The first tick brings the window forward once (as at every start); the command, which
         // has run by now, adds nothing to that before its capture.
         fronts = fp.windows->bringToFrontCalls;
@@ -161,4 +167,99 @@ TEST_F(CaptureCommandTest, AnUnavailableCaptureSaysWhyAndAnUnknownOneIsNotTaken)
     QCoreApplication::processEvents();
     EXPECT_TRUE(fp.dialogs->messages().isEmpty());
     EXPECT_FALSE(form().CaptureTimer.isActive());
+}
+
+// A capture that waits for the desktop (its dialog open) waits in a nested event loop, and
+// messages that come meanwhile are carried out then, not after it: a second command is dropped
+// (it would open a second dialog), files are queued at once, and a show request is the way back:
+// the wait ends as cancelled, nothing is said, and the window is back.
+TEST_F(CaptureCommandTest, WhileACaptureWaitsCommandsAreDroppedFilesQueuedAndShowEndsTheWait) {
+    const QString file = home.filePath(S("queued.png"));
+    ASSERT_TRUE(Picture(4, 4).save(file));
+    fp.screen->windows[5] = {S("Terminal"), Picture(50, 40)};
+    fp.screen->active = 5;
+    fp.screen->grabsWait = true;
+    int pendingWhileWaiting = -1;
+    std::size_t grabsWhileWaiting = 0;
+    fp.screen->whileWaiting = [&] {
+        {
+            EXPECT_TRUE(fp.screen->waiting);
+            form().state().UploadInProgress = true; // the queue keeps what it gets
+            EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffCommandId, S("active")}), 1u);
+            EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffCommandId, S("window")}), 1u);
+            EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffId, S("\"%1\"").arg(file)}), 1u);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return form().controls().FilesList->topLevelItemCount() == 1; }, 5000));
+            pendingWhileWaiting = form().controls().FilesList->topLevelItemCount();
+            grabsWhileWaiting = fp.screen->windowGrabs.size();
+            fp.handOff->receive({HandOffKindShow, HandOffId, {}});
+        }
+    };
+    start("active");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fp.screen->cancels > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form().capture().CaptureRunning(); }, 5000));
+    EXPECT_EQ(pendingWhileWaiting, 1);
+    EXPECT_EQ(grabsWhileWaiting, 1u);
+    EXPECT_EQ(fp.screen->windowGrabs.size(), 1u);
+    EXPECT_EQ(picker.shown, 0);
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+    EXPECT_TRUE(form().isVisible());
+    form().state().UploadInProgress = false;
+}
+
+// The picker's wait (the desktop's chooser open) likewise: a second pick asked for meanwhile is
+// dropped, the first pick is kept and captured, and files handed over meanwhile are queued at once.
+TEST_F(CaptureCommandTest, ASecondPickWhileTheChooserIsOpenIsDroppedAndTheFirstKept) {
+    const QString file = home.filePath(S("queued.png"));
+    ASSERT_TRUE(Picture(4, 4).save(file));
+    fp.screen->windows[7] = {S("Editor"), Picture(40, 30)};
+    picker.answer = 7;
+    int pendingWhileShown = -1;
+    picker.whileShown = [&] {
+        // Only the first pick waits for the user.
+        if (picker.shown > 1)
+            return;
+        form().state().UploadInProgress = true;
+        EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffCommandId, S("window")}), 1u);
+        EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffId, S("\"%1\"").arg(file)}), 1u);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form().controls().FilesList->topLevelItemCount() == 1; }, 5000));
+        pendingWhileShown = form().controls().FilesList->topLevelItemCount();
+        form().state().UploadInProgress = false;
+    };
+    start("window");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stored().isEmpty(); }, 5000));
+    QTest::qWait(0);
+    EXPECT_EQ(pendingWhileShown, 1);
+    EXPECT_EQ(picker.shown, 1);
+    EXPECT_EQ(fp.screen->windowGrabs, std::vector<NativeWindow>{7});
+    EXPECT_TRUE(stored()[0].endsWith(S("Editor.png"))) << stored()[0].toStdString();
+}
+
+// The tray is the way back too: opening its menu or clicking its icon while an area capture
+// waits for the desktop ends the wait, and the hidden window comes back.
+TEST_F(CaptureCommandTest, TheTrayEndsAWaitingCaptureAndTheWindowComesBack) {
+    fp.screen->hideParked = true;
+    fp.screen->grabsWait = true;
+    for (const bool menu : {true, false}) {
+        SCOPED_TRACE(menu ? "the menu" : "the icon");
+        fp.screen->whileWaiting = [&] {
+            EXPECT_FALSE(form().isVisible());
+            if (menu)
+                Q_EMIT form().tray().TrayMenu()->aboutToShow();
+            else
+                fp.tray->activate();
+        };
+        const int cancels = fp.screen->cancels;
+        if (w.mainForm == nullptr)
+            start("area");
+        else
+            form().capture().RunCaptureCommand(CaptureCommand::Area);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fp.screen->cancels > cancels; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form().capture().CaptureRunning(); }, 5000));
+        EXPECT_TRUE(form().isVisible());
+        EXPECT_TRUE(selector.rects.empty());
+        EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+    }
 }

@@ -3,6 +3,7 @@
 #include "capture/AreaSelector.h"
 #include "capture/WindowPicker.h"
 
+#include <functional>
 #include <vector>
 
 namespace vimbra::fake {
@@ -26,8 +27,12 @@ class FakeWindowPicker final : public WindowPicker {
 public:
     NativeWindow answer = 0;
     int shown = 0;
+    // Where set, runs while the picker is shown (a nested wait for the user, say).
+    std::function<void()> whileShown;
     NativeWindow pickWindow(QWidget*) override {
         ++shown;
+        if (whileShown)
+            whileShown();
         return answer;
     }
 };

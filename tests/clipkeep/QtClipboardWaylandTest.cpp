@@ -64,6 +64,13 @@ TEST_F(WaylandClipboard, TextGoesToWlCopyWhereItWorksElseToTheToolkitForTheRunOn
         // Told before anything is copied too, so the first copy's note is right.
         EXPECT_EQ(clipboard.afterExit(address), c.wlCopyEnd ? Fate::Kept : Fate::WhileRunning);
         clipboard.setText(address);
+        // wl-copy's outcome is learnt from the event loop, once it has read the text.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return clipboard.afterExit(address) == c.fate &&
+                       (c.wlCopyEnd == nullptr || read("input") == address.toUtf8());
+            },
+            10000));
         EXPECT_EQ(clipboard.afterExit(address), c.fate);
         EXPECT_EQ(QApplication::clipboard()->text(),
                   c.toolkitHasIt ? address : QStringLiteral("before"));
@@ -72,6 +79,39 @@ TEST_F(WaylandClipboard, TextGoesToWlCopyWhereItWorksElseToTheToolkitForTheRunOn
             EXPECT_EQ(read("arguments"), "[--type][text/plain;charset=utf-8]");
         }
     }
+}
+
+// wl-copy is not waited for: the window goes on while it starts, one that never goes into the
+// background is given up after its time and the toolkit's clipboard takes the text, and one
+// still starting as the clipboard goes (the program ends) is waited for, so that the address
+// copied last is not lost.
+TEST_F(WaylandClipboard, WlCopyIsWatchedFromTheEventLoop) {
+    const QString address = QStringLiteral("https://vimbra.localhost/i/a.png");
+    QtClipboard::Desktop desktop;
+    desktop.wayland = true;
+    // It goes into the background only once the test opens the gate.
+    desktop.wlCopy = wlCopy("while [ ! -e \"$D/go\" ]; do sleep 0.05; done; touch \"$D/done\"");
+    {
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QtClipboard clipboard(desktop);
+        clipboard.setText(address); // returns while wl-copy waits at the gate
+        EXPECT_EQ(clipboard.afterExit(address), Fate::Kept);
+        QFile go(dir_.filePath(QStringLiteral("go")));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    } // the clipboard goes: the start under way is waited for
+    EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("done"))));
+    EXPECT_EQ(QString::fromUtf8(read("input")), address);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // Never in the background: given up, and the toolkit has the text.
+    desktop.wlCopy = wlCopy("exec sleep 60");
+    desktop.wlCopyStart = std::chrono::milliseconds(300);
+    QtClipboard clipboard(desktop);
+    clipboard.setText(address);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return clipboard.afterExit(address) == Fate::WhileRunning; }, 10000));
+    EXPECT_EQ(QApplication::clipboard()->text(), address);
 }
 
 TEST_F(WaylandClipboard, TooLargeTextIsNotHandedOn) {

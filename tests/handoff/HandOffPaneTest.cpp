@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vimbra;
@@ -139,6 +140,9 @@ TEST(HandOffPane, CaptureCommandsKeepTheirTurnAndUnknownWordsAreNotTaken) {
         EXPECT_EQ(server.receive(m.request), m.reply) << m.request.text.toStdString();
     EXPECT_TRUE(target.events.isEmpty()); // before the first tick: only kept
     pane.Release();
+    // Commands run from the event loop, each with its turn.
+    EXPECT_FALSE(pane.idle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.idle(); }, 5000));
     EXPECT_EQ(
         target.events,
         QStringList({QStringLiteral("capture area"), QStringLiteral("add /a.jpg"),

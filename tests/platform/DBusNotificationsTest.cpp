@@ -2,9 +2,9 @@
 // socket), with a notification service played by the test.
 #include "platform/linux/DBusNotifications.h"
 
+#include "PrivateSessionBus.h"
+
 #include <QDBusConnection>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -47,27 +47,12 @@ private:
 class DBusNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        bus.setProgram(daemon);
-        bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                          QStringLiteral("--print-address")});
-        bus.start();
-        ASSERT_TRUE(bus.waitForReadyRead(10000));
-        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-        ASSERT_FALSE(busAddress.isEmpty());
+        // A bus of the test's own that starts no service of the machine: a desktop's own
+        // notification service, installed on the machine, would answer in place of the test's.
+        if (QString why; !bus.start(why))
+            GTEST_SKIP() << why.toStdString();
     }
-    void TearDown() override {
-        for (const QString& name : names)
-            QDBusConnection::disconnectFromBus(name);
-        bus.kill();
-        bus.waitForFinished();
-    }
-    QDBusConnection connect(const QString& name) {
-        names << name;
-        return QDBusConnection::connectToBus(busAddress, name);
-    }
+    QDBusConnection connect(const QString& name) { return bus.connect(name); }
     // A service on the bus under the well-known name.
     std::unique_ptr<NotificationService> serve(QStringList capabilities) {
         auto service = std::make_unique<NotificationService>(std::move(capabilities));
@@ -78,9 +63,7 @@ protected:
         return service;
     }
 
-    QProcess bus;
-    QString busAddress;
-    QStringList names;
+    vimbra::PrivateSessionBus bus;
 };
 
 TEST_F(DBusNotificationsTest, BodyIsEscapedOnlyWhereTheServiceReadsMarkup) {
@@ -113,7 +96,6 @@ TEST_F(DBusNotificationsTest, BodyIsEscapedOnlyWhereTheServiceReadsMarkup) {
         EXPECT_EQ(service->shown[1].body, QStringLiteral("b.png"));
         QDBusConnection::disconnectFromBus(QStringLiteral("service"));
         QDBusConnection::disconnectFromBus(QStringLiteral("program"));
-        names.clear();
     }
 }
 

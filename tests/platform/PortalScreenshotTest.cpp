@@ -17,7 +17,14 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace vimbra {
 namespace {
@@ -43,6 +50,10 @@ public:
     bool answer = true; // false: never answers
     uint code = 0;
     QString uri;
+    // Where set, the Response carries these values instead (an answer of the wrong form).
+    std::optional<QVariantList> malformed;
+    // Runs as the call comes in (the desktop writing its file, say).
+    std::function<void()> onCall;
     QVariantMap lastOptions;
     FakeRequest request;
     QString requestPath;
@@ -56,6 +67,8 @@ public Q_SLOTS:
         requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                           .arg(sender, options.value(QStringLiteral("handle_token")).toString());
         bus_.registerObject(requestPath, &request, QDBusConnection::ExportAllSlots);
+        if (onCall)
+            onCall();
         if (answer)
             QTimer::singleShot(0, this, [this] {
                 QDBusMessage response = QDBusMessage::createSignal(
@@ -64,7 +77,10 @@ public Q_SLOTS:
                 QVariantMap results;
                 if (!uri.isNull())
                     results.insert(QStringLiteral("uri"), uri);
-                response << code << results;
+                if (malformed)
+                    response.setArguments(*malformed);
+                else
+                    response << code << results;
                 bus_.send(response);
             });
         return QDBusObjectPath(requestPath);
@@ -83,8 +99,9 @@ protected:
     }
     void TearDown() override { portal.reset(); }
     QDBusConnection connect(const QString& name) { return bus.connect(name); }
-    FakeScreenshotPortal& serve() {
-        QDBusConnection c = connect(QStringLiteral("portal"));
+    // The portal, on a connection of its own named `name`.
+    FakeScreenshotPortal& serve(const QString& name = QStringLiteral("portal")) {
+        QDBusConnection c = connect(name);
         portal = std::make_unique<FakeScreenshotPortal>(c);
         EXPECT_TRUE(c.registerObject(QString::fromLatin1(kPortalPath), portal.get(),
                                      QDBusConnection::ExportAllSlots));
@@ -113,7 +130,9 @@ QImage Pattern() {
 
 TEST_F(PortalScreenshotTest, TheDesktopsPictureIsReadAndItsFileRemoved) {
     FakeScreenshotPortal& fake = serve();
-    const QString path = writePicture(Pattern());
+    const QString path = files.filePath(QStringLiteral("Screenshot.png"));
+    // Written by the desktop once asked.
+    fake.onCall = [this] { writePicture(Pattern()); };
     fake.uri = QUrl::fromLocalFile(path).toString();
     PortalScreenshot shot(connect(QStringLiteral("program")));
     const PortalPicture picture = shot.take(false);
@@ -200,6 +219,154 @@ TEST_F(PortalScreenshotTest, TheGrabberReportsTheDesktopsRefusal) {
     EXPECT_FALSE(grabber.lastFailure().cancelled);
     EXPECT_EQ(grabber.lastFailure().reason, QStringLiteral("the desktop refused the screenshot"));
     EXPECT_TRUE(fake.lastOptions.value(QStringLiteral("interactive")).toBool());
+}
+
+// The wait has no time limit, but it ends as soon as no answer can come: the portal left the bus
+// after it took the request (it died), or it answered in a form it does not use.
+TEST_F(PortalScreenshotTest, AWaitEndsWhenThePortalDiesOrAnswersInTheWrongForm) {
+    FakeScreenshotPortal& dying = serve(QStringLiteral("dying"));
+    dying.answer = false;
+    // Its name goes after its reply to the call (both on its one connection, so in that order).
+    dying.onCall = [this] {
+        QTimer::singleShot(
+            0, [this] { bus.connect(QStringLiteral("dying")).unregisterService(kService); });
+    };
+    PortalScreenGrabber grabber(connect(QStringLiteral("program")));
+    EXPECT_TRUE(grabber.grabScreen(grabber.virtualDesktop()).isNull());
+    EXPECT_FALSE(grabber.lastFailure().cancelled);
+    EXPECT_TRUE(grabber.lastFailure().reason.contains(QStringLiteral("left the session bus")))
+        << grabber.lastFailure().reason.toStdString();
+
+    const struct {
+        const char* name;
+        QVariantList values;
+    } forms[] = {
+        {"the code only", {QVariant::fromValue(0U)}},
+        {"the results as text", {QVariant::fromValue(0U), QStringLiteral("file:///x.png")}},
+        {"the code as text", {QStringLiteral("0"), QVariantMap()}},
+        {"no values", {}},
+    };
+    FakeScreenshotPortal& fake = serve();
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        fake.malformed = f.values;
+        EXPECT_TRUE(grabber.grabWindow(grabber.activeWindow()).isNull());
+        EXPECT_FALSE(grabber.lastFailure().cancelled);
+        EXPECT_TRUE(grabber.lastFailure().reason.contains(QStringLiteral("form it does not use")))
+            << grabber.lastFailure().reason.toStdString();
+    }
+}
+
+// Quitting while the desktop's dialog is open ends the wait and closes the dialog before the
+// program goes on to its end.
+TEST_F(PortalScreenshotTest, QuittingEndsTheWaitAndClosesTheDesktopsDialog) {
+    FakeScreenshotPortal& fake = serve();
+    fake.answer = false;
+    PortalScreenGrabber grabber(connect(QStringLiteral("program")));
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(grabber.grabWindow(grabber.activeWindow()).isNull());
+        EXPECT_TRUE(grabber.lastFailure().cancelled);
+        returned = true;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!fake.requestPath.isEmpty())
+            QCoreApplication::exit(0);
+    });
+    poll.start(5);
+    QCoreApplication::exec();
+    poll.stop();
+    EXPECT_TRUE(returned);
+    // Sent before the wait returned; the test's portal, served by this thread, takes it now.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.request.closed; }, 5000));
+}
+
+// Pictures of a wide desktop: up to the program's bound of 100 megapixels (the toolkit alone
+// refuses anything over 128 MB of pixels), and a clear refusal beyond it.
+TEST_F(PortalScreenshotTest, ScreenshotsOfAWideDesktopAreRead) {
+    FakeScreenshotPortal& fake = serve();
+    PortalScreenshot shot(connect(QStringLiteral("program")));
+    {
+        // A 4K monitor beside a scaled one: 11520x4320, 199 MB of pixels.
+        QImage wide(11520, 4320, QImage::Format_RGB32);
+        wide.fill(qRgb(10, 200, 30));
+        wide.setPixel(11519, 4319, qRgb(250, 0, 0));
+        fake.uri = QUrl::fromLocalFile(writePicture(wide)).toString();
+    }
+    PortalPicture picture = shot.take(false);
+    ASSERT_EQ(picture.outcome, PortalAnswer::Outcome::Success) << picture.error.toStdString();
+    EXPECT_EQ(picture.image.size(), QSize(11520, 4320));
+    EXPECT_EQ(picture.image.pixel(11519, 4319), qRgb(250, 0, 0));
+    picture = {};
+
+    // Over the bound: said so, and not read into memory.
+    QImage tall(1, 32768, QImage::Format_RGB32);
+    tall.fill(Qt::white);
+    fake.uri = QUrl::fromLocalFile(writePicture(tall)).toString();
+    picture = shot.take(false);
+    EXPECT_EQ(picture.outcome, PortalAnswer::Outcome::Failed);
+    EXPECT_TRUE(picture.error.contains(QStringLiteral("too large"))) << picture.error.toStdString();
+}
+
+// Only what the desktop made for this request is removed after reading. A file that was there
+// before the request (the user's own picture), one reached through a symbolic link to a folder,
+// or another user's file is read and left where it is.
+TEST_F(PortalScreenshotTest, OnlyTheDesktopsOwnFileIsRemoved) {
+    FakeScreenshotPortal& fake = serve();
+    PortalScreenshot shot(connect(QStringLiteral("program")));
+    ASSERT_TRUE(QDir(files.path()).mkpath(QStringLiteral("real")));
+    ASSERT_EQ(symlink(QFile::encodeName(files.filePath(QStringLiteral("real"))).constData(),
+                      QFile::encodeName(files.filePath(QStringLiteral("linked"))).constData()),
+              0);
+    const QImage pattern = Pattern();
+    enum class When { BeforeTheRequest, ForTheRequest };
+    const struct {
+        const char* name;
+        const char* file; // under the test's folder
+        When when;
+        bool otherUser;
+        bool removed;
+    } cases[] = {
+        {"made for the request", "real/shot.png", When::ForTheRequest, false, true},
+        {"the user's own picture", "real/mine.png", When::BeforeTheRequest, false, false},
+        {"through a linked folder", "linked/shot2.png", When::ForTheRequest, false, false},
+        {"another user's file", "real/theirs.png", When::ForTheRequest, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && geteuid() != 0) {
+            std::cout << "skipped (needs root to give a file away): " << c.name << "\n";
+            continue;
+        }
+        const QString path = files.filePath(QString::fromUtf8(c.file));
+        const auto write = [&pattern, path, otherUser = c.otherUser] {
+            EXPECT_TRUE(pattern.save(path, "PNG"));
+            if (otherUser) {
+                EXPECT_EQ(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            }
+        };
+        fake.onCall = nullptr;
+        if (c.when == When::BeforeTheRequest) {
+            write();
+            // The clock file times come from has moved on since.
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                timespec now{};
+                clock_gettime(CLOCK_REALTIME_COARSE, &now);
+                return now.tv_sec > st.st_ctim.tv_sec ||
+                       (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+            }));
+        } else {
+            fake.onCall = write;
+        }
+        fake.uri = QUrl::fromLocalFile(path).toString();
+        const PortalPicture picture = shot.take(false);
+        ASSERT_EQ(picture.outcome, PortalAnswer::Outcome::Success) << picture.error.toStdString();
+        EXPECT_EQ(picture.image.convertToFormat(QImage::Format_RGB32), pattern);
+        EXPECT_EQ(QFile::exists(path), !c.removed);
+    }
 }
 
 } // namespace

@@ -86,6 +86,18 @@ MainFormCapture::RawCapture BmpCapture(const QImage& picture) {
 
 } // namespace
 
+// Marks a capture as running for as long as it is in scope.
+class MainFormCapture::Running {
+public:
+    explicit Running(MainFormCapture& capture) : capture_(capture) { ++capture_.running_; }
+    ~Running() { --capture_.running_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    MainFormCapture& capture_;
+};
+
 MainFormCapture::MainFormCapture(TVimbraMainForm& form, Platform& platform)
     : QObject(&form), form_(form), c_(form.controls()), state_(form.state()), platform_(platform),
       stored_(*platform.preferences), names_(*platform.clock) {
@@ -203,6 +215,8 @@ void MainFormCapture::unpark() {
 }
 
 void MainFormCapture::ButtonCaptureAreaClick() {
+    if (CancelCapture())
+        return;
     if (!platform_.screen || !platform_.screen->available() || areaSelector_ == nullptr)
         return;
     UploadLogController& log = form_.uploadLog();
@@ -215,10 +229,15 @@ void MainFormCapture::ButtonCaptureAreaClick() {
 }
 
 void MainFormCapture::ButtonSelectAeroWindowClick() {
+    if (CancelCapture())
+        return;
     if (!platform_.screen || !platform_.screen->available() || windowPicker_ == nullptr)
         return;
     state_.PickedWindow = 0;
-    state_.PickedWindow = windowPicker_->pickWindow(&form_);
+    {
+        const Running running(*this);
+        state_.PickedWindow = windowPicker_->pickWindow(&form_);
+    }
     if (state_.PickedWindow == 0) {
         // Cancelled: the window stays where it is. Where the desktop's own dialog chose, it may
         // also have failed.
@@ -234,6 +253,8 @@ void MainFormCapture::ButtonSelectAeroWindowClick() {
 }
 
 void MainFormCapture::ButtonSelectWindowHotKeyClick() {
+    if (CancelCapture())
+        return;
     if (!platform_.screen || !platform_.screen->available() || !platform_.hotKey)
         return;
     const QString hint = platform_.hotKey->bindHint();
@@ -250,14 +271,27 @@ void MainFormCapture::ButtonSelectWindowHotKeyClick() {
 }
 
 void MainFormCapture::ButtonPasteFromClipboardClick() {
+    if (CancelCapture())
+        return;
     arm(Clipboard);
+}
+
+bool MainFormCapture::CancelCapture() {
+    if (!CaptureRunning())
+        return false;
+    // The capture returns once control is back in its wait, and brings the window back then.
+    if (platform_.screen)
+        platform_.screen->cancel();
+    return true;
 }
 
 void MainFormCapture::RunCaptureCommand(CaptureCommand command) {
     // Not while a capture is under way (its selection or the picker open, its window being
-    // taken), which the second would capture, nor over a message waiting for its OK; before the
-    // capture's timer fires a new trigger replaces it, as a second click would.
-    if ((parked_ && !form_.CaptureTimer.isActive()) || QApplication::activeModalWidget() != nullptr)
+    // taken or the desktop asked for it), which the second would capture or whose dialog it would
+    // open a second time, nor over a message waiting for its OK; before the capture's timer fires
+    // a new trigger replaces it, as a second click would.
+    if (CaptureRunning() || (parked_ && !form_.CaptureTimer.isActive()) ||
+        QApplication::activeModalWidget() != nullptr)
         return;
     // Why a capture is disabled, as its button's hint says it.
     const auto tellWhy = [this](const QToolButton* button) {
@@ -320,6 +354,7 @@ void MainFormCapture::JvClipboardMonitor1Change() {
 
 void MainFormCapture::CaptureTimerTimer() {
     form_.CaptureTimer.stop();
+    const Running running(*this);
     switch (captureTimerTag_) {
     case Area:
         ProcessScreenCap();

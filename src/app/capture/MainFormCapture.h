@@ -55,8 +55,13 @@ public:
     void ButtonPasteFromClipboardClick();
     // A capture asked for by another process (a desktop shortcut): run as its button or tray
     // item runs, without bringing the window forward; where that capture cannot be used here,
-    // the user is told why.
+    // the user is told why. Dropped while a capture is under way.
     void RunCaptureCommand(CaptureCommand command);
+    // Whether a capture is running: its selection or picker open, or waiting for the desktop.
+    bool CaptureRunning() const { return running_ > 0; }
+    // The user's way back while a capture waits for the desktop (a show request, the tray): the
+    // wait ends as cancelled and the window comes back. False when no capture was running.
+    bool CancelCapture();
     void CaptureTimerTimer();
     void JvClipboardMonitor1Change();
     // F11 arrived while held.
@@ -101,6 +106,9 @@ private:
     // Whether the clipboard has been looked at yet: first once the event loop runs.
     bool clipboardWatched_ = false;
     bool parked_ = false;
+    // Captures running further up the stack (they wait in nested event loops).
+    int running_ = 0;
+    class Running;
 };
 
 } // namespace vimbra

@@ -52,15 +52,32 @@ void HandOffPane::Release() {
 }
 
 void HandOffPane::Drain() {
-    if (!released_ || draining_ || closed_)
+    if (!released_ || draining_ || closed_ || commandNext_)
         return;
     draining_ = true;
     while (!kept_.empty() && !closed_) {
         const HandOffRequest request = kept_.front();
         kept_.pop_front();
-        if (request.id == HandOffCommandId)
-            target_.RunCaptureCommand(*CaptureCommandFromWord(request.text));
-        else if (request.kind == HandOffKindText)
+        if (request.id == HandOffCommandId) {
+            // Its turn among the messages is kept: those after it are carried out once it has
+            // started (and while it waits), not before.
+            const CaptureCommand command = *CaptureCommandFromWord(request.text);
+            ++commands_;
+            commandNext_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, command] {
+                    commandNext_ = false;
+                    if (!closed_)
+                        QMetaObject::invokeMethod(this, &HandOffPane::Drain, Qt::QueuedConnection);
+                    if (!closed_)
+                        target_.RunCaptureCommand(command);
+                    --commands_;
+                },
+                Qt::QueuedConnection);
+            break;
+        }
+        if (request.kind == HandOffKindText)
             HandOffMessage(HandOffId, request.text, fileExists_, target_);
         else
             target_.ShowRequest();

@@ -17,7 +17,10 @@ struct HandOffRequest;
 // kept; a hand-off text's files are queued (and a show request or capture command carried out)
 // afterwards from the event loop, in the order the messages came, so the sender never waits behind
 // a message box that queueing may show. Until the first tick has queued the command line (Release)
-// messages are only kept: the command line's files come first.
+// messages are only kept: the command line's files come first. A capture command runs on its own
+// from the event loop, not inside the carrying out of messages: a capture may wait for the
+// desktop (its dialog open) in a nested event loop, and the messages that come meanwhile are
+// carried out then (files queued at once, a further command dropped by the capture side).
 class HandOffPane final : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +44,7 @@ public:
     // doing so further up the stack (a message box of an earlier text lets events through).
     void Drain();
     // True when every message taken has been carried out: nothing kept, nothing in hand.
-    bool idle() const { return kept_.empty() && !draining_; }
+    bool idle() const { return kept_.empty() && !draining_ && commands_ == 0; }
 
 private:
     HandOffServer& server_;
@@ -51,6 +54,8 @@ private:
     bool released_ = false;
     bool draining_ = false;
     bool closed_ = false;
+    int commands_ = 0;         // capture commands taken out and not yet returned
+    bool commandNext_ = false; // one is about to run: later messages wait for its start
 };
 
 } // namespace vimbra

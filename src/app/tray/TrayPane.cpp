@@ -36,6 +36,12 @@ TrayPane::TrayPane(Parts parts, const Sources& sources, QObject* parent)
         if (p_.Exit1Click)
             p_.Exit1Click();
     });
+    // Opening the menu while a capture waits for the desktop ends that wait: the window comes
+    // back, and the item chosen then runs as at any other time.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        if (p_.CancelCapture)
+            p_.CancelCapture();
+    });
 
     // The paste item follows its button, whoever changes the button.
     paste_ = sources.Pastefromclipboard1;
@@ -99,6 +105,8 @@ void TrayPane::checkTrayStillThere() {
 }
 
 void TrayPane::JvTrayIcon1Activate() {
+    if (p_.CancelCapture)
+        p_.CancelCapture();
     RestoreWindow(p_.window, p_.windows);
 }
 

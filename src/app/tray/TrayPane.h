@@ -38,6 +38,9 @@ public:
         QAbstractButton* ButtonPasteFromClipboard;
         std::function<void()> ButtonOpenFolderClick;
         std::function<void()> Exit1Click;
+        // Cancels a capture that waits for the desktop (true when there was one): the tray is
+        // the user's way back from it.
+        std::function<bool()> CancelCapture;
     };
     TrayPane(Parts parts, const Sources& sources, QObject* parent = nullptr);
     ~TrayPane() override;

@@ -23,6 +23,9 @@ void MainFormHandOff::SelectUploadHost(int host) {
 }
 
 void MainFormHandOff::ShowRequest() {
+    // The way back from a capture that waits for the desktop: it ends as cancelled.
+    if (cancelCapture_)
+        cancelCapture_();
     // As the tray icon's activation: out of the tray or back from minimised, in front.
     TrayPane::RestoreWindow(*window_, windows_);
 }

@@ -17,10 +17,12 @@ class WindowSystem;
 class MainFormHandOff final : public HandOffTarget {
 public:
     using CaptureRunner = std::function<void(CaptureCommand)>;
+    // Cancels a capture that waits for the desktop; true when there was one.
+    using CaptureCanceller = std::function<bool()>;
     MainFormHandOff(UploadCycle& cycle, QComboBox* comboBox1, QWidget* window,
-                    WindowSystem& windows, CaptureRunner runCapture)
+                    WindowSystem& windows, CaptureRunner runCapture, CaptureCanceller cancelCapture)
         : cycle_(cycle), comboBox1_(comboBox1), window_(window), windows_(windows),
-          runCapture_(std::move(runCapture)) {}
+          runCapture_(std::move(runCapture)), cancelCapture_(std::move(cancelCapture)) {}
 
     void AddFileToList(const QString& path) override;
     void ArmContinueUploadsTimer() override;
@@ -34,6 +36,7 @@ private:
     QWidget* window_;
     WindowSystem& windows_;
     CaptureRunner runCapture_;
+    CaptureCanceller cancelCapture_;
 };
 
 } // namespace vimbra

@@ -5,10 +5,13 @@
 #include "platform/ScreenGrabber.h"
 
 #include <QColor>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace vimbra::fake {
@@ -40,6 +43,25 @@ public:
     bool parked = false;
     // Runs at every grab, before the picture is taken.
     std::function<void()> onGrab;
+    // Where set, a window's grab waits in a nested event loop, as for the desktop's dialog, until
+    // cancel() (it then gives nothing, as cancelled) or finishWait() (it gives the picture).
+    bool grabsWait = false;
+    bool waiting = false;
+    // Runs from inside such a wait, once it has begun.
+    std::function<void()> whileWaiting;
+    int cancels = 0;
+    void finishWait() {
+        if (wait_ != nullptr)
+            wait_->quit();
+    }
+    void cancel() override {
+        ++cancels;
+        if (wait_ != nullptr) {
+            cancelled_ = true;
+            wait_->quit();
+        }
+    }
+    GrabFailure lastFailure() const override { return failure_; }
 
     bool available() const override { return isAvailable; }
     QString unavailableReason() const override { return isAvailable ? QString() : reason; }
@@ -48,6 +70,8 @@ public:
     QImage grabScreen(const QRect& rect) override {
         screenGrabs.push_back(rect);
         noteGrab();
+        if (!waitForTheDesktop())
+            return {};
         if (failGrabs || rect.isEmpty())
             return {};
         if (desktop.isNull()) {
@@ -70,6 +94,8 @@ public:
     QImage grabWindow(NativeWindow window) override {
         windowGrabs.push_back(window);
         noteGrab();
+        if (!waitForTheDesktop())
+            return {};
         const auto it = windows.find(window);
         if (failGrabs || it == windows.end())
             return {};
@@ -91,6 +117,25 @@ public:
     }
 
 private:
+    // False when the wait was cancelled.
+    bool waitForTheDesktop() {
+        failure_ = {};
+        if (!grabsWait)
+            return true;
+        QEventLoop loop;
+        wait_ = &loop;
+        waiting = true;
+        if (whileWaiting)
+            QTimer::singleShot(0, &loop, whileWaiting);
+        loop.exec();
+        waiting = false;
+        wait_ = nullptr;
+        failure_.cancelled = std::exchange(cancelled_, false);
+        return !failure_.cancelled;
+    }
+    QEventLoop* wait_ = nullptr;
+    bool cancelled_ = false;
+    GrabFailure failure_;
     void noteGrab() {
         parkedAtGrab.push_back(parked);
         if (onGrab)

@@ -194,37 +194,96 @@ bool StartDetachedAndWaitReady(const std::string& program,
 bool StartSelfDetaching(const std::string& program, const std::vector<std::string>& arguments,
                         std::string_view input, std::chrono::milliseconds timeout,
                         std::string& error) {
-    UniqueFd ours;
-    const pid_t pid = SpawnOnSocket(program, arguments, false, ours, error);
-    if (pid < 0)
-        return false;
-    // Its end is watched through a descriptor, so the wait keeps the deadline.
-    UniqueFd exited(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    const auto stop = [&](std::string why) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        error = program + ": " + why;
-        return false;
-    };
-    if (!exited.valid())
-        return stop("cannot be watched: " + ErrorText(errno));
-    const Clock::time_point deadline = Clock::now() + timeout;
-    fcntl(ours.get(), F_SETFL, O_NONBLOCK);
-    std::string why;
-    if (!SendAll(ours.get(), input, deadline, why))
-        return stop(why);
-    if (!WaitFor(exited.get(), POLLIN, deadline))
-        return stop("did not finish starting in time");
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    SelfDetachingStart start;
+    return start.spawn(program, arguments, std::string(input), error) &&
+           start.finish(Clock::now() + timeout, error);
+}
+
+SelfDetachingStart::~SelfDetachingStart() {
+    if (running()) {
+        std::string ignored;
+        stop("was not started in time", ignored);
     }
+}
+
+bool SelfDetachingStart::spawn(const std::string& program,
+                               const std::vector<std::string>& arguments, std::string input,
+                               std::string& error) {
+    program_ = program;
+    rest_ = std::move(input);
+    pid_ = SpawnOnSocket(program, arguments, false, input_, error);
+    if (pid_ < 0)
+        return false;
+    // Its end is watched through a descriptor, so that a wait keeps a deadline and an event loop
+    // can watch it.
+    exited_ = UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+    if (!exited_.valid())
+        return stop("cannot be watched: " + ErrorText(errno), error);
+    fcntl(input_.get(), F_SETFL, O_NONBLOCK);
+    return feed(error);
+}
+
+bool SelfDetachingStart::feed(std::string& error) {
+    while (input_.valid() && !rest_.empty()) {
+        const ssize_t n = send(input_.get(), rest_.data(), rest_.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                return true; // the rest when it takes more
+            return stop(errno == EPIPE || errno == ECONNRESET
+                            ? "ended without reporting"
+                            : "input not taken: " + ErrorText(errno),
+                        error);
+        }
+        rest_.erase(0, static_cast<std::size_t>(n));
+    }
+    // All written: the end of its input.
+    input_.reset();
+    return true;
+}
+
+bool SelfDetachingStart::reap(std::string& error) {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    input_.reset();
+    exited_.reset();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = program + ": " +
+        error = program_ + ": " +
                 (WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
                                    : std::string("was killed"));
         return false;
     }
     return true;
+}
+
+bool SelfDetachingStart::finish(Clock::time_point deadline, std::string& error) {
+    if (!running())
+        return false;
+    while (input_.valid()) {
+        if (!WaitFor(input_.get(), POLLOUT, deadline))
+            return stop("did not take its input in time", error);
+        if (!feed(error))
+            return false;
+    }
+    if (!WaitFor(exited_.get(), POLLIN, deadline))
+        return stop("did not finish starting in time", error);
+    return reap(error);
+}
+
+bool SelfDetachingStart::stop(const std::string& why, std::string& error) {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid_ = -1;
+    input_.reset();
+    exited_.reset();
+    error = program_ + ": " + why;
+    return false;
 }
 
 } // namespace vimbra

@@ -1,4 +1,8 @@
 #pragma once
+#include "platform/linux/UniqueFd.h"
+
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -24,5 +28,42 @@ bool StartDetachedAndWaitReady(const std::string& program,
 bool StartSelfDetaching(const std::string& program, const std::vector<std::string>& arguments,
                         std::string_view input, std::chrono::milliseconds timeout,
                         std::string& error);
+
+// One start of such a program, in steps that a caller's event loop can drive without blocking:
+// spawn() starts it, feed() writes what it takes of its input while inputFd() is writable, and
+// once exitFd() is readable reap() tells whether it went into the background. finish() instead
+// waits for all that up to a deadline. A start still under way when this goes is stopped.
+class SelfDetachingStart {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SelfDetachingStart() = default;
+    ~SelfDetachingStart();
+    SelfDetachingStart(const SelfDetachingStart&) = delete;
+    SelfDetachingStart& operator=(const SelfDetachingStart&) = delete;
+
+    bool spawn(const std::string& program, const std::vector<std::string>& arguments,
+               std::string input, std::string& error);
+    // The descriptor to write the input to; -1 once all of it has been written.
+    int inputFd() const { return input_.get(); }
+    // Readable once the program has ended.
+    int exitFd() const { return exited_.get(); }
+    bool running() const { return pid_ > 0; }
+    // Writes what the program takes now; false (and why in `error`) when it takes no more.
+    bool feed(std::string& error);
+    // After the end: true where it ended with status 0, else false and why.
+    bool reap(std::string& error);
+    // Feeds and waits for the end until `deadline`, then reaps.
+    bool finish(Clock::time_point deadline, std::string& error);
+    // Kills the program; `why` is put into `error` with its name.
+    bool stop(const std::string& why, std::string& error);
+
+private:
+    std::string program_;
+    std::string rest_; // input not written yet
+    UniqueFd input_;
+    UniqueFd exited_;
+    pid_t pid_ = -1;
+};
 
 } // namespace vimbra

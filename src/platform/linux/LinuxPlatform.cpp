@@ -57,7 +57,8 @@ Platform MakeLinuxPlatform() {
         auto cast = std::make_shared<PortalWindowCast>(QDBusConnection::sessionBus(),
                                                        std::make_unique<PipeWireFrameReader>());
         grabber->setWindowChooser(
-            [cast](GrabFailure& failure) { return cast->chooseWindow(failure); });
+            [cast](GrabFailure& failure) { return cast->chooseWindow(failure); },
+            [cast] { cast->cancel(); });
         p.windows = std::make_unique<PortalWindowSystem>(
             [grabber] { return grabber->available() && grabber->choosesWindowsItself(); });
         p.screen = std::move(screen);

@@ -157,7 +157,9 @@ void PortalScreenGrabber::park(QWidget* window) {
     // been taken. The desktop tells no program when a hidden window has left the screen, and may
     // let it fade out first (GNOME does, for 150 ms), so the picture is asked for once that time
     // has passed; our other windows keep drawing meanwhile, and the hide reaches the desktop.
-    if (window == nullptr || !window->isVisible())
+    // A window not on the screen (hidden in the tray, minimised, not shown yet) is not in the
+    // picture: nothing to hide, nothing to wait for.
+    if (window == nullptr || !window->isVisible() || window->isMinimized())
         return;
     parked_ = window;
     window->hide();

@@ -28,6 +28,8 @@ public:
     // Takes one frame of a window the user chooses in the desktop's dialog (the screencast
     // portal); a null image and the failure when there is none.
     using WindowChooser = std::function<QImage(GrabFailure& failure)>;
+    // Ends a choice that waits (the desktop's chooser open).
+    using WindowChooserCancel = std::function<void()>;
 
     explicit PortalScreenGrabber(QDBusConnection bus,
                                  QString service = QString::fromLatin1(kPortalService));
@@ -49,13 +51,20 @@ public:
     bool choosesWindowsItself() const override { return chooser_ && sharesWindows_; }
     NativeWindow chooseWindow() override;
 
-    void setWindowChooser(WindowChooser chooser) { chooser_ = std::move(chooser); }
+    void setWindowChooser(WindowChooser chooser, WindowChooserCancel cancel = {}) {
+        chooser_ = std::move(chooser);
+        cancelChooser_ = std::move(cancel);
+    }
     // Asks the desktop's screencast portal, without waiting, whether it shares single windows;
     // `learned` runs once it has answered (or failed to). Starting the portal takes the desktop
     // a while, so the answer is not waited for where the program starts.
     void learnWindowSharing(std::function<void()> learned);
-    // Ends a grab that waits for the desktop.
-    void cancel() { shot_.cancel(); }
+    // Ends a grab or a choice that waits for the desktop.
+    void cancel() override {
+        shot_.cancel();
+        if (cancelChooser_)
+            cancelChooser_();
+    }
 
 private:
     QImage take(bool interactive);
@@ -66,6 +75,7 @@ private:
     PortalScreenshot shot_;
     GrabFailure failure_;
     WindowChooser chooser_;
+    WindowChooserCancel cancelChooser_;
     bool sharesWindows_ = false;
     std::unique_ptr<QDBusPendingCallWatcher> sharing_; // the question while it is out
     std::map<NativeWindow, QImage> chosen_;

@@ -3,6 +3,7 @@
 #include "platform/linux/ClipboardKeeperProtocol.h"
 #include "platform/linux/DetachedKeeper.h"
 #include "platform/linux/HelperProgram.h"
+#include "platform/linux/SelfDetachingWatch.h"
 #include "platform/linux/X11Clipboard.h"
 #include "platform/linux/X11Display.h"
 
@@ -30,9 +31,6 @@ bool KeeperTakes(qsizetype utf8Bytes) {
 
 } // namespace
 
-// How long wl-copy may take to read the text and go into the background.
-constexpr std::chrono::seconds kWlCopyStart{3};
-
 QtClipboard::Desktop QtClipboard::CurrentDesktop() {
     Desktop desktop;
     desktop.wayland = QGuiApplication::platformName() == QLatin1String("wayland");
@@ -56,6 +54,7 @@ QtClipboard::~QtClipboard() {
 }
 
 void QtClipboard::setText(const QString& text) {
+    ++generation_;
     ownText_ = text;
     handedOn_ = handToWlCopy(text);
     // Set here too, it would take the clipboard back from wl-copy and empty it as the program
@@ -73,16 +72,36 @@ bool QtClipboard::handToWlCopy(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     if (!KeeperTakes(utf8.size()))
         return false;
-    std::string error;
+    // Watched from the event loop: a wl-copy that hangs must not hold up the window.
+    auto watch = std::make_unique<SelfDetachingWatch>();
+    QString error;
     // The text goes on its standard input: other users can read a command line.
-    if (StartSelfDetaching(
-            QFile::encodeName(desktop_.wlCopy).toStdString(),
-            {"--type", "text/plain;charset=utf-8"},
-            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), kWlCopyStart,
-            error))
-        return true;
-    qWarning("The clipboard is set without wl-copy: %s", error.c_str());
-    return false;
+    if (!watch->start(QFile::encodeName(desktop_.wlCopy).toStdString(),
+                      {"--type", "text/plain;charset=utf-8"}, utf8.toStdString(),
+                      desktop_.wlCopyStart, error)) {
+        qWarning("The clipboard is set without wl-copy: %s", qUtf8Printable(error));
+        return false;
+    }
+    SelfDetachingWatch* started = watch.get();
+    starts_.push_back(std::move(watch));
+    connect(started, &SelfDetachingWatch::finished, this,
+            [this, started, generation = generation_, text](bool ok, const QString& why) {
+                if (!ok) {
+                    qWarning("The clipboard is set without wl-copy: %s", qUtf8Printable(why));
+                    // Unless something newer has been set meanwhile, the text is not lost.
+                    if (generation == generation_) {
+                        handedOn_ = false;
+                        QGuiApplication::clipboard()->setText(text);
+                    }
+                }
+                for (auto it = starts_.begin(); it != starts_.end(); ++it)
+                    if (it->get() == started) {
+                        it->release()->deleteLater(); // it is the sender
+                        starts_.erase(it);
+                        break;
+                    }
+            });
+    return true;
 }
 
 QString QtClipboard::text() const {
@@ -90,6 +109,7 @@ QString QtClipboard::text() const {
 }
 
 void QtClipboard::setImage(const QImage& image) {
+    ++generation_;
     QGuiApplication::clipboard()->setImage(image);
     ownText_.clear();
     handedOn_ = false;

@@ -1,7 +1,13 @@
 #pragma once
 #include "platform/Clipboard.h"
 
+#include <chrono>
+#include <list>
+#include <memory>
+
 namespace vimbra {
+
+class SelfDetachingWatch;
 
 // The system clipboard through QClipboard. Text set here stays pastable after the program has
 // ended. On X11, when it is torn down while the clipboard still holds that text, a running
@@ -18,6 +24,8 @@ public:
     struct Desktop {
         bool wayland = false;
         QString wlCopy; // the wl-copy program to hand text to; empty where none is installed
+        // How long wl-copy may take to read the text and go into the background.
+        std::chrono::milliseconds wlCopyStart{3000};
     };
     // The rules of the desktop the program runs on.
     static Desktop CurrentDesktop();
@@ -39,11 +47,15 @@ public:
 private:
     void keepTextAfterExit();
 
+    // Starts wl-copy with the text; false where it cannot be started. Whether it took the text
+    // is learnt later, from the event loop: where it did not, the toolkit's clipboard takes it.
     bool handToWlCopy(const QString& text);
 
     Desktop desktop_;
-    QString ownText_;       // the text last set here, until a picture replaces it
-    bool handedOn_ = false; // ownText_ went to wl-copy
+    QString ownText_;        // the text last set here, until a picture replaces it
+    bool handedOn_ = false;  // ownText_ went to wl-copy (or is going, while its start is watched)
+    quint64 generation_ = 0; // counts texts and pictures set here
+    std::list<std::unique_ptr<SelfDetachingWatch>> starts_; // wl-copy starts under way
 };
 
 } // namespace vimbra

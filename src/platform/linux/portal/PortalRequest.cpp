@@ -1,5 +1,6 @@
 #include "platform/linux/portal/PortalRequest.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -46,7 +47,21 @@ PortalAnswer::Outcome PortalErrorOutcome(const QString& errorName) {
 }
 
 PortalRequest::PortalRequest(QDBusConnection bus, QString service)
-    : bus_(std::move(bus)), service_(std::move(service)) {}
+    : bus_(std::move(bus)), service_(std::move(service)) {
+    owner_.setConnection(bus_);
+    owner_.addWatchedService(service_);
+    owner_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    // A portal started by the call itself comes onto the bus (no old owner): that is no loss.
+    // One that goes, or is replaced by another that never heard of the request, answers nothing.
+    connect(&owner_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString& oldOwner, const QString&) {
+                if (waiting_ && !oldOwner.isEmpty())
+                    finish({PortalAnswer::Outcome::Failed,
+                            {},
+                            QStringLiteral("the desktop portal left the session bus before it "
+                                           "answered")});
+            });
+}
 
 PortalRequest::~PortalRequest() {
     cancel();
@@ -60,7 +75,7 @@ bool PortalRequest::listen(const QString& path) {
     // Only the portal's answers count: the match names its service, which the bus resolves to
     // the one program that owns it.
     if (!bus_.connect(service_, path, QString::fromLatin1(kRequestInterface),
-                      QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap))))
+                      QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage))))
         return false;
     path_ = path;
     return true;
@@ -70,7 +85,7 @@ void PortalRequest::stopListening() {
     if (path_.isEmpty())
         return;
     bus_.disconnect(service_, path_, QString::fromLatin1(kRequestInterface),
-                    QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+                    QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
     path_.clear();
 }
 
@@ -114,12 +129,29 @@ PortalAnswer PortalRequest::call(const QString& interface, const QString& method
     if (!done_)
         loop.exec();
     loop_ = nullptr;
+    if (!done_) {
+        // The loop was ended from outside: the application quits. The desktop's dialog must not
+        // outlive the program, so it is closed before the program goes on to its end.
+        closeRequest(true);
+        finish({PortalAnswer::Outcome::Cancelled, {}, {}});
+    }
     waiting_ = false;
     stopListening();
     return answer_;
 }
 
-void PortalRequest::onResponse(uint code, const QVariantMap& results) {
+void PortalRequest::onResponse(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (message.signature() != QLatin1String("ua{sv}") || arguments.size() != 2) {
+        finish({PortalAnswer::Outcome::Failed,
+                {},
+                QStringLiteral("the desktop portal answered in a form it does not use (%1)")
+                    .arg(message.signature().isEmpty() ? QStringLiteral("no values")
+                                                       : message.signature())});
+        return;
+    }
+    const uint code = arguments.at(0).toUInt();
+    const QVariantMap results = qdbus_cast<QVariantMap>(arguments.at(1));
     switch (code) {
     case 0:
         finish({PortalAnswer::Outcome::Success, results, {}});
@@ -136,12 +168,21 @@ void PortalRequest::onResponse(uint code, const QVariantMap& results) {
 void PortalRequest::cancel() {
     if (!waiting_ || done_)
         return;
-    if (!path_.isEmpty()) {
-        QDBusMessage close = QDBusMessage::createMethodCall(
-            service_, path_, QString::fromLatin1(kRequestInterface), QStringLiteral("Close"));
-        bus_.asyncCall(close);
-    }
+    closeRequest(false);
     finish({PortalAnswer::Outcome::Cancelled, {}, {}});
+}
+
+void PortalRequest::closeRequest(bool wait) {
+    if (path_.isEmpty())
+        return;
+    const QDBusMessage close = QDBusMessage::createMethodCall(
+        service_, path_, QString::fromLatin1(kRequestInterface), QStringLiteral("Close"));
+    if (!wait) {
+        bus_.asyncCall(close);
+        return;
+    }
+    // Briefly: a portal that does not answer must not hold up the program's end.
+    bus_.call(close, QDBus::Block, 1000);
 }
 
 void PortalRequest::finish(PortalAnswer answer) {

@@ -1,8 +1,13 @@
 #pragma once
 // One request to the desktop portal (org.freedesktop.portal.*): the call, then the answer that
 // comes later as the Response signal of a request object. The caller waits in a nested event
-// loop for as long as the desktop takes (it may ask the user first); cancel() ends the wait.
+// loop for as long as the desktop takes (it may ask the user first), with no time limit; the wait
+// ends early when cancel() is called, when the portal leaves the bus (then no answer can come),
+// on an answer of the wrong form, and when the application quits (the desktop's dialog is closed
+// then too).
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QObject>
 #include <QString>
@@ -59,10 +64,13 @@ Q_SIGNALS:
     void sent();
 
 private Q_SLOTS:
-    void onResponse(uint code, const QVariantMap& results);
+    // Every Response of the request object, of any form: one of the wrong form ends the wait too.
+    void onResponse(const QDBusMessage& message);
 
 private:
     void finish(PortalAnswer answer);
+    // Asks the desktop to close the request's dialog; waits for it to take that where `wait`.
+    void closeRequest(bool wait);
     bool listen(const QString& path);
     void stopListening();
 
@@ -73,6 +81,7 @@ private:
     bool done_ = false;
     PortalAnswer answer_;
     QEventLoop* loop_ = nullptr;
+    QDBusServiceWatcher owner_; // the portal leaving the bus while the answer is awaited
 };
 
 // How a bus error reads as an answer: a missing service, object, interface or method is

@@ -135,6 +135,26 @@ PortalWindowCast::PortalWindowCast(QDBusConnection bus, std::unique_ptr<StreamFr
                                    QString service)
     : bus_(std::move(bus)), reader_(std::move(reader)), service_(std::move(service)) {}
 
+PortalAnswer PortalWindowCast::request(const QString& method, const QVariantList& args,
+                                       const QVariantMap& options) {
+    if (cancelled_)
+        return {PortalAnswer::Outcome::Cancelled, {}, {}};
+    PortalRequest call(bus_, service_);
+    pending_ = &call;
+    PortalAnswer answer =
+        call.call(QString::fromLatin1(kScreenCastInterface), method, args, options);
+    pending_.clear();
+    return answer;
+}
+
+void PortalWindowCast::cancel() {
+    if (!busy_)
+        return;
+    cancelled_ = true;
+    if (pending_)
+        pending_->cancel();
+}
+
 QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
     failure = {};
     if (busy_) {
@@ -142,6 +162,7 @@ QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
         return {};
     }
     busy_ = true;
+    cancelled_ = false;
     const auto done = qScopeGuard([this] { busy_ = false; });
     const QString cast = QString::fromLatin1(kScreenCastInterface);
 
@@ -164,9 +185,8 @@ QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
     }
 
     const QString token = NewSessionToken();
-    const PortalAnswer created = PortalRequest(bus_, service_)
-                                     .call(cast, QStringLiteral("CreateSession"), {},
-                                           {{QStringLiteral("session_handle_token"), token}});
+    const PortalAnswer created = request(QStringLiteral("CreateSession"), {},
+                                         {{QStringLiteral("session_handle_token"), token}});
     if (Failed(created, failure))
         return {};
     QString handle = created.results.value(QStringLiteral("session_handle")).toString();
@@ -185,16 +205,14 @@ QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
     // Nothing of the choice is kept for later sessions (known from version 4 on).
     if (properties.value(QStringLiteral("version")).toUInt() >= 4)
         sources.insert(QStringLiteral("persist_mode"), 0U);
-    if (Failed(PortalRequest(bus_, service_)
-                   .call(cast, QStringLiteral("SelectSources"),
-                         {QVariant::fromValue(session.path())}, sources),
+    if (Failed(request(QStringLiteral("SelectSources"), {QVariant::fromValue(session.path())},
+                       sources),
                failure))
         return {};
 
     // The desktop's chooser: the user takes as long as they like.
-    const PortalAnswer started = PortalRequest(bus_, service_)
-                                     .call(cast, QStringLiteral("Start"),
-                                           {QVariant::fromValue(session.path()), QString()}, {});
+    const PortalAnswer started =
+        request(QStringLiteral("Start"), {QVariant::fromValue(session.path()), QString()}, {});
     if (Failed(started, failure))
         return {};
     const std::optional<QList<CastStream>> streams =
@@ -219,6 +237,11 @@ QImage PortalWindowCast::chooseWindow(GrabFailure& failure) {
 
     QString error;
     QImage picture = reader_->readFrame(std::move(fd), streams->constFirst().node, error);
+    if (cancelled_) {
+        failure = {};
+        failure.cancelled = true;
+        return {};
+    }
     if (picture.isNull())
         failure.reason = error.isEmpty() ? S("the desktop sent no picture of the window") : error;
     return picture;

@@ -4,7 +4,9 @@
 // again at once, whatever happened on the way.
 #include "platform/ScreenGrabber.h"
 #include "platform/linux/portal/PortalRequest.h"
+
 #include "platform/linux/portal/StreamFrameReader.h"
+#include <QPointer>
 
 #include <QDBusArgument>
 #include <QDBusPendingCall>
@@ -39,12 +41,21 @@ public:
     // chooser is not modal to our windows: asked again while it waits, it is not asked twice
     // (that call returns as cancelled).
     QImage chooseWindow(GrabFailure& failure);
+    // Ends a chooseWindow() that waits for the desktop (its chooser open); it returns as
+    // cancelled and the desktop's dialog is closed.
+    void cancel();
 
 private:
+    // One request to the portal, which cancel() can end while it waits.
+    PortalAnswer request(const QString& method, const QVariantList& args,
+                         const QVariantMap& options);
+
     QDBusConnection bus_;
     std::unique_ptr<StreamFrameReader> reader_;
     QString service_;
     bool busy_ = false;
+    bool cancelled_ = false;
+    QPointer<PortalRequest> pending_;
 };
 
 } // namespace vimbra
