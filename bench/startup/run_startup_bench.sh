@@ -41,7 +41,14 @@ for _ in 1 2 3; do
 done
 [ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
-dbus-daemon --session --nofork --nopidfile --print-address=4 4>"$home/bus" >/dev/null 2>&1 &
+# A bus that starts no service of the machine (another desktop's notification or tray service
+# would take part in the measurement).
+cat >"$home/bus.conf" <<'CONF'
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*"/><allow receive_type="*"/><allow own="*"/>
+</policy></busconfig>
+CONF
+dbus-daemon --config-file="$home/bus.conf" --nofork --nopidfile --print-address=4 4>"$home/bus" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$home/bus" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus")
