@@ -181,8 +181,8 @@ TEST_F(CaptureCommandTest, WhileACaptureWaitsCommandsAreDroppedFilesQueuedAndSho
     fp.screen->grabsWait = true;
     int pendingWhileWaiting = -1;
     std::size_t grabsWhileWaiting = 0;
-    fp.screen->whileWaiting = [&] {
-        {
+    fp.screen->whileWaiting = [&, once = true]() mutable {
+        if (std::exchange(once, false)) {
             EXPECT_TRUE(fp.screen->waiting);
             form().state().UploadInProgress = true; // the queue keeps what it gets
             EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffCommandId, S("active")}), 1u);

@@ -127,6 +127,8 @@ private:
         waiting = true;
         if (whileWaiting)
             QTimer::singleShot(0, &loop, whileWaiting);
+        // Nobody ends it: a test fails on what it finds then rather than hanging.
+        QTimer::singleShot(10000, &loop, [this] { cancel(); });
         loop.exec();
         waiting = false;
         wait_ = nullptr;
