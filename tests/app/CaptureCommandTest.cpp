@@ -187,11 +187,19 @@ TEST_F(CaptureCommandTest, WhileACaptureWaitsCommandsAreDroppedFilesQueuedAndSho
             form().state().UploadInProgress = true; // the queue keeps what it gets
             EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffCommandId, S("active")}), 1u);
             EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffCommandId, S("window")}), 1u);
+            // A sender of files: their text, then its show request, which neither ends the wait
+            // nor puts the window over the desktop's dialog.
             EXPECT_EQ(fp.handOff->receive({HandOffKindText, HandOffId, S("\"%1\"").arg(file)}), 1u);
+            fp.handOff->receive({HandOffKindShow, HandOffId, {}});
+            const int frontsBefore = fp.windows->bringToFrontCalls;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return form().controls().FilesList->topLevelItemCount() == 1; }, 5000));
+            QCoreApplication::processEvents();
             pendingWhileWaiting = form().controls().FilesList->topLevelItemCount();
             grabsWhileWaiting = fp.screen->windowGrabs.size();
+            EXPECT_EQ(fp.screen->cancels, 0);
+            EXPECT_EQ(fp.windows->bringToFrontCalls, frontsBefore);
+            // A show request on its own is the way back.
             fp.handOff->receive({HandOffKindShow, HandOffId, {}});
         }
     };

@@ -148,7 +148,8 @@ TEST_F(TrayTest, MinimiseHidesIntoTheTrayOnlyWhenATrayShowsTheIcon) {
 
         // The tray icon's activation and the show request of another program bring it back.
         const std::function<void()> comeBack[] = {
-            [&] { fp.tray->activate(); }, [&] { form->upload().handOffTarget().ShowRequest(); }};
+            [&] { fp.tray->activate(); },
+            [&] { form->upload().handOffTarget().ShowRequest(false); }};
         for (const auto& back : comeBack) {
             back();
             EXPECT_TRUE(form->isVisible());

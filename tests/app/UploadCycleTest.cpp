@@ -535,10 +535,10 @@ TEST_F(UploadCycleFixture, CommandLineAtTheFirstTickQueuesTheFilesAndPicksTheHos
 TEST_F(UploadCycleFixture, HandOffShowRequestBringsTheWindowBackAndTheKeywordSetsTheChooser) {
     auto form = makeForm(); // hidden, as when parked in the tray
     HandOffTarget& target = form->upload().handOffTarget();
-    target.ShowRequest();
+    target.ShowRequest(false);
     EXPECT_TRUE(form->isVisible());
     form->showMinimized();
-    target.ShowRequest();
+    target.ShowRequest(false);
     EXPECT_FALSE(form->isMinimized());
     EXPECT_EQ(fp.windows->bringToFrontCalls, 2);
 

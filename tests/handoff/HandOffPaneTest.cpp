@@ -29,8 +29,13 @@ TEST(HandOffPane, TextAndShowRequestsReachTheTarget) {
     EXPECT_EQ(server.receive({HandOffKindText, HandOffId, text}), 1u);
     EXPECT_EQ(server.receive({HandOffKindShow, HandOffId, {}}), 0u);
     pane.Drain();
-    EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("host 1"),
-                                          QStringLiteral("arm"), QStringLiteral("show")}));
+    EXPECT_EQ(target.events,
+              QStringList({QStringLiteral("add ") + a, QStringLiteral("host 1"),
+                           QStringLiteral("arm"), QStringLiteral("show after files")}));
+    // A show request on its own (a sender without files).
+    EXPECT_EQ(server.receive({HandOffKindShow, HandOffId, {}}), 0u);
+    pane.Drain();
+    EXPECT_EQ(target.events.last(), QStringLiteral("show"));
 }
 
 TEST(HandOffPane, MessagesWithAnotherIdDoNothing) {
@@ -73,10 +78,11 @@ TEST(HandOffPane, AnswersAtOnceAndQueuesAfterTheFirstTickInOrder) {
 
     target.AddFileToList(QStringLiteral("/command-line.jpg"));
     pane.Release();
-    EXPECT_EQ(target.events, QStringList({QStringLiteral("add /command-line.jpg"),
-                                          QStringLiteral("add /a.jpg"), QStringLiteral("arm"),
-                                          QStringLiteral("show"), QStringLiteral("add /b.jpg"),
-                                          QStringLiteral("host 1"), QStringLiteral("arm")}));
+    EXPECT_EQ(target.events,
+              QStringList({QStringLiteral("add /command-line.jpg"), QStringLiteral("add /a.jpg"),
+                           QStringLiteral("arm"), QStringLiteral("show after files"),
+                           QStringLiteral("add /b.jpg"), QStringLiteral("host 1"),
+                           QStringLiteral("arm")}));
     EXPECT_TRUE(pane.idle());
 }
 

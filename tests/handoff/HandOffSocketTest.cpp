@@ -171,8 +171,9 @@ TEST_F(HandOffSocket, ServesTextAndShowRequestsAndIgnoresAnotherId) {
     EXPECT_EQ(peer.reply(), 1u);
     EXPECT_EQ(peer.reply(), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.events.size() >= 4; }));
-    EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("host 1"),
-                                          QStringLiteral("arm"), QStringLiteral("show")}));
+    EXPECT_EQ(target.events,
+              QStringList({QStringLiteral("add ") + a, QStringLiteral("host 1"),
+                           QStringLiteral("arm"), QStringLiteral("show after files")}));
 }
 
 TEST_F(HandOffSocket, AStaleSocketFileIsReplacedButALiveServerIsNot) {

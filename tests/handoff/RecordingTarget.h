@@ -11,7 +11,9 @@ public:
     void AddFileToList(const QString& path) override { events << QStringLiteral("add ") + path; }
     void ArmContinueUploadsTimer() override { events << QStringLiteral("arm"); }
     void SelectUploadHost(int host) override { events << QStringLiteral("host %1").arg(host); }
-    void ShowRequest() override { events << QStringLiteral("show"); }
+    void ShowRequest(bool afterFiles) override {
+        events << (afterFiles ? QStringLiteral("show after files") : QStringLiteral("show"));
+    }
     void RunCaptureCommand(vimbra::CaptureCommand c) override {
         events << QStringLiteral("capture ") + vimbra::CaptureCommandWord(c);
     }

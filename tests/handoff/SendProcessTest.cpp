@@ -82,7 +82,7 @@ TEST_F(SendProcess, HandsAbsolutePathsAndTheKeywordToTheRunningProgram) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("add ") + b,
                                           QStringLiteral("host 0"), QStringLiteral("arm"),
-                                          QStringLiteral("show")}));
+                                          QStringLiteral("show after files")}));
 }
 
 TEST_F(SendProcess, WithoutFilesOnlyTheWindowComesToTheFront) {
@@ -99,7 +99,7 @@ TEST_F(SendProcess, MissingFilesAreNamedAndTheRestIsSent) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("gone.jpg"))) << r.err.toStdString();
     EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("arm"),
-                                          QStringLiteral("show")}));
+                                          QStringLiteral("show after files")}));
 }
 
 TEST_F(SendProcess, ARefusalIsAFailure) {
@@ -117,7 +117,7 @@ TEST_F(SendProcess, AKeywordAloneChoosesTheHost) {
     const SendRun r = send({QStringLiteral("korvel")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(target.events, QStringList({QStringLiteral("host 1"), QStringLiteral("arm"),
-                                          QStringLiteral("show")}));
+                                          QStringLiteral("show after files")}));
 }
 
 // A name that exists but whose bytes no text carries is told apart from a missing file.

@@ -62,6 +62,7 @@ void HandOffPane::Drain() {
             // Its turn among the messages is kept: those after it are carried out once it has
             // started (and while it waits), not before.
             const CaptureCommand command = *CaptureCommandFromWord(request.text);
+            afterText_ = false;
             ++commands_;
             commandNext_ = true;
             QMetaObject::invokeMethod(
@@ -80,7 +81,9 @@ void HandOffPane::Drain() {
         if (request.kind == HandOffKindText)
             HandOffMessage(HandOffId, request.text, fileExists_, target_);
         else
-            target_.ShowRequest();
+            target_.ShowRequest(afterText_);
+        // A sender of files sends its show request right after their text.
+        afterText_ = request.kind == HandOffKindText;
     }
     draining_ = false;
 }

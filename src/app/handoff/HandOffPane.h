@@ -55,6 +55,7 @@ private:
     bool draining_ = false;
     bool closed_ = false;
     int commands_ = 0;         // capture commands taken out and not yet returned
+    bool afterText_ = false;   // the message carried out last was a hand-off text
     bool commandNext_ = false; // one is about to run: later messages wait for its start
 };
 

@@ -14,7 +14,9 @@ public:
     AddFileToList(const QString& path) = 0; // the queue's rule (extension filter, size)
     virtual void ArmContinueUploadsTimer() = 0;
     virtual void SelectUploadHost(int host) = 0; // 0 Vimbra, 1 Korvel; stored like a choice by hand
-    virtual void ShowRequest() = 0;              // restore, raise, activate
+    // Restore, raise, activate. `afterFiles`: the request that a sender of files sends after
+    // them, rather than one on its own.
+    virtual void ShowRequest(bool afterFiles) = 0;
     // A capture as its button runs it; the window is not brought forward for it.
     virtual void RunCaptureCommand(CaptureCommand command) = 0;
 };

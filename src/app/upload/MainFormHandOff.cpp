@@ -22,10 +22,16 @@ void MainFormHandOff::SelectUploadHost(int host) {
         comboBox1_->setCurrentIndex(host);
 }
 
-void MainFormHandOff::ShowRequest() {
-    // The way back from a capture that waits for the desktop: it ends as cancelled.
-    if (cancelCapture_)
-        cancelCapture_();
+void MainFormHandOff::ShowRequest(bool afterFiles) {
+    if (captureRunning_ && captureRunning_()) {
+        // Files handed over while a capture waits (the desktop's dialog open) are queued, and
+        // the window is not put over the dialog. A request on its own is the user's way back:
+        // the capture ends as cancelled and brings the window back.
+        if (afterFiles)
+            return;
+        if (cancelCapture_)
+            cancelCapture_();
+    }
     // As the tray icon's activation: out of the tray or back from minimised, in front.
     TrayPane::RestoreWindow(*window_, windows_);
 }

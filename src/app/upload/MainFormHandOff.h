@@ -19,15 +19,19 @@ public:
     using CaptureRunner = std::function<void(CaptureCommand)>;
     // Cancels a capture that waits for the desktop; true when there was one.
     using CaptureCanceller = std::function<bool()>;
+    // Whether a capture runs (waits for the user or the desktop).
+    using CaptureQuery = std::function<bool()>;
     MainFormHandOff(UploadCycle& cycle, QComboBox* comboBox1, QWidget* window,
-                    WindowSystem& windows, CaptureRunner runCapture, CaptureCanceller cancelCapture)
+                    WindowSystem& windows, CaptureRunner runCapture, CaptureQuery captureRunning,
+                    CaptureCanceller cancelCapture)
         : cycle_(cycle), comboBox1_(comboBox1), window_(window), windows_(windows),
-          runCapture_(std::move(runCapture)), cancelCapture_(std::move(cancelCapture)) {}
+          runCapture_(std::move(runCapture)), captureRunning_(std::move(captureRunning)),
+          cancelCapture_(std::move(cancelCapture)) {}
 
     void AddFileToList(const QString& path) override;
     void ArmContinueUploadsTimer() override;
     void SelectUploadHost(int host) override;
-    void ShowRequest() override;
+    void ShowRequest(bool afterFiles) override;
     void RunCaptureCommand(CaptureCommand command) override;
 
 private:
@@ -36,6 +40,7 @@ private:
     QWidget* window_;
     WindowSystem& windows_;
     CaptureRunner runCapture_;
+    CaptureQuery captureRunning_;
     CaptureCanceller cancelCapture_;
 };
 

@@ -55,6 +55,7 @@ MainFormUpload::MainFormUpload(TVimbraMainForm& form, Platform& platform)
     handOff_ = std::make_unique<MainFormHandOff>(
         *cycle_, c_.ComboBox1, &form, *platform.windows,
         [&form](CaptureCommand command) { form.capture().RunCaptureCommand(command); },
+        [&form] { return form.capture().CaptureRunning(); },
         [&form] { return form.capture().CancelCapture(); });
     wire();
 }
