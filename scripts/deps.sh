@@ -19,7 +19,7 @@ packages=(
 # those bring a display manager and a full desktop the tests do not use.
 wayland_packages=(
     sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-desktop-portal-gnome
-    gnome-shell pipewire wireplumber wl-clipboard wtype qt6-wayland
+    gnome-shell pipewire wireplumber wl-clipboard wtype grim qt6-wayland
     python3-dbus python3-gi python3-pil
 )
 # missing PACKAGE...: those not installed.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The inside of a headless test session, run by wlsession.sh as the leader of its own process
-# group: a session bus, PipeWire, then the compositor. Once the compositor answers it writes
-# DIR/env.sh (what a program inside the session needs) and waits for the compositor to end.
+# group: a stand-in system bus and a session bus, PipeWire, then the compositor. Once the
+# compositor answers it writes DIR/env.sh (what a program inside the session needs) and waits for
+# the compositor to end.
 # Usage: session_inner.sh gnome|sway DIR MONITOR TEST_PID
 # The session ends by itself when the test's process is gone (killed without its clean-up).
 set -u
@@ -20,7 +21,8 @@ kind=$1 dir=$2 monitor=$3 test_pid=$4
 export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" XDG_SESSION_TYPE=wayland
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A new folder for each start: a runtime folder already there belongs to another start.
+mkdir -m 700 "$XDG_RUNTIME_DIR" || exit 1
 cd "$HOME" || exit 1
 
 # wait_for SECONDS CMD...: polls CMD until it succeeds.
@@ -31,6 +33,16 @@ wait_for() {
         [ "$SECONDS" -ge "$end" ] && return 1
         sleep 0.05
     done
+}
+# up CMD...: CMD while the compositor runs; a compositor that has ended ends this start at once.
+up() {
+    kill -0 "$compositor" 2>/dev/null && {
+        "$@"
+        return
+    }
+    wait "$compositor"
+    echo "the compositor ended while it started (exit status $?)"
+    exit 1
 }
 
 # Only the portal backends of this desktop: another desktop's backend, started for an interface
@@ -44,15 +56,83 @@ esac
 for backend in $backends; do
     cp "/usr/share/xdg-desktop-portal/portals/$backend.portal" "$XDG_DESKTOP_PORTAL_DIR/" 2>/dev/null
 done
-# Neither the document portal (a FUSE file system) nor the accessibility bus: either can hold up
-# the portal's start past the bus's time limit for starting a service.
-mkdir -p "$XDG_DATA_HOME/dbus-1/services"
-printf '[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/bin/false\n' \
-    >"$XDG_DATA_HOME/dbus-1/services/org.freedesktop.portal.Documents.service"
 export NO_AT_BRIDGE=1 GTK_A11Y=none
+
+# bus_config NAME: a private bus's configuration, DIR/NAME.conf: it listens on RUN/NAME, lets
+# its user do anything (dbus-update-activation-environment below too), has the limits of the
+# machine's session bus, and starts only the services in DIR/NAME.services, not those of the
+# machine (another desktop's services would start inside this one).
+bus_config() {
+    mkdir -p "$dir/$1.services"
+    cat >"$dir/$1.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=$XDG_RUNTIME_DIR/$1</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$dir/$1.services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_incoming_unix_fds">250000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_outgoing_unix_fds">250000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="pending_fd_timeout">150000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_incomplete_connections">10000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_pending_service_starts">10000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+EOF
+}
+# bus_service NAME BUS_NAME...: the machine's service files for these bus names, for bus NAME.
+bus_service() {
+    local bus=$1 name file
+    shift
+    for name in "$@"; do
+        file=$(grep -lxF "Name=$name" /usr/share/dbus-1/services/*.service 2>/dev/null | head -n 1)
+        [ -n "$file" ] && cp "$file" "$dir/$bus.services/$name.service"
+    done
+    return 0
+}
+# start_bus NAME: the bus, once it listens.
+start_bus() {
+    dbus-daemon --config-file="$dir/$1.conf" --nofork --nopidfile >"$dir/$1.log" 2>&1 &
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/$1"
+}
+
+# The system bus: an empty one of the session's own (the shell and the portals ask logind and
+# others on it), so that nothing reaches the machine's.
+bus_config system_bus
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system_bus"
+start_bus system_bus || exit 1
+# The session bus starts only what the session needs: the portal, this desktop's backends, the
+# permission store (the portal keeps its permissions there; the GNOME tests set the screenshot
+# permission in it) and on GNOME dconf (the settings written before the shell starts). The
+# document portal (a FUSE file system) fails at once instead of starting, and the accessibility
+# bus is not offered: either could hold up the portal's start past the bus's time limit for
+# starting a service.
+bus_config bus
+bus_service bus org.freedesktop.portal.Desktop org.freedesktop.impl.portal.PermissionStore
+for portal in "$XDG_DESKTOP_PORTAL_DIR"/*.portal; do
+    bus_service bus "$(sed -n 's/^DBusName=//p' "$portal")"
+done
+[ "$kind" = gnome ] && bus_service bus ca.desrt.dconf
+printf '[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/bin/false\n' \
+    >"$dir/bus.services/org.freedesktop.portal.Documents.service"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
-wait_for 10 test -S "$XDG_RUNTIME_DIR/bus" || exit 1
+start_bus bus || exit 1
 pipewire >"$dir/pipewire.log" 2>&1 &
 # The portal's backends connect to PipeWire as they start.
 wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || exit 1
@@ -67,24 +147,21 @@ sway)
         echo 'default_border none'
         echo 'default_floating_border none'
         echo 'seat seat0 hide_cursor 0'
+        echo 'xwayland disable'
         # Extra lines a test needs (windows to float, and the like).
         cat "$dir/sway.extra" 2>/dev/null
     } >"$dir/sway.conf"
     sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
     compositor=$!
-    wait_for 20 compgen -G "$XDG_RUNTIME_DIR/wayland-[0-9]" >/dev/null || exit 1
+    wait_for 20 up compgen -G "$XDG_RUNTIME_DIR/wayland-[0-9]" >/dev/null || exit 1
     WAYLAND_DISPLAY=$(basename "$(compgen -G "$XDG_RUNTIME_DIR/wayland-[0-9]" | head -n 1)")
     export WAYLAND_DISPLAY
     SWAYSOCK=$(compgen -G "$XDG_RUNTIME_DIR/sway-ipc.*.sock" | head -n 1)
     export SWAYSOCK
-    wait_for 20 swaymsg -t get_outputs >/dev/null 2>&1 || exit 1
+    wait_for 20 up swaymsg -t get_outputs >/dev/null 2>&1 || exit 1
     ;;
 gnome)
     export XDG_CURRENT_DESKTOP=GNOME WAYLAND_DISPLAY=wayland-test
-    # gnome-shell opens the system bus too (logind and others): a private, empty one.
-    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system_bus"
-    dbus-daemon --session --address="$DBUS_SYSTEM_BUS_ADDRESS" --nofork --nopidfile >"$dir/sysbus.log" 2>&1 &
-    wait_for 10 test -S "$XDG_RUNTIME_DIR/system_bus" || exit 1
     # No animations: windows are where they end up at once. No notification banners over the
     # windows (the shell tells about the screen lock it cannot have here).
     gsettings set org.gnome.desktop.interface enable-animations false 2>/dev/null
@@ -96,7 +173,7 @@ gnome)
         gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
             --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion >/dev/null 2>&1
     }
-    wait_for 30 shell_up || exit 1
+    wait_for 30 up shell_up || exit 1
     # The shell opens the overview once it has started: out of it, so windows show as they are.
     on_desktop() {
         gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
@@ -105,7 +182,7 @@ gnome)
                 !Main.layoutManager._startingUp && !Main.overview.visible' 2>/dev/null |
             grep -q "(true, 'true')"
     }
-    wait_for 30 on_desktop || exit 1
+    wait_for 30 up on_desktop || exit 1
     ;;
 *) exit 2 ;;
 esac

@@ -6,7 +6,9 @@
 # root). That user may not reach the build tree, so wl_stage copies programs and helpers into the
 # session's folder. Everything the session starts lives in its own process group; whatever else
 # runs with the session's runtime folder is found on exit and ended too, also when a test fails
-# halfway.
+# halfway. Nothing of a session is shared with another one started beside it: each has its own
+# folder, runtime folder (Wayland socket, PipeWire, buses) and private buses, and sway runs
+# without Xwayland, which would take an X display in /tmp/.X11-unix.
 set -euo pipefail
 
 WL_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,14 +27,11 @@ skip() {
     exit 77
 }
 
-# wl_as_user CMD...: CMD as the session's user, with a clean environment.
-wl_as_user() {
-    if [ "$(id -u)" = 0 ]; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH="$WL_PATH" LANG=C.UTF-8 "$@"
-    else
-        env -i PATH="$WL_PATH" LANG=C.UTF-8 "$@"
-    fi
-}
+# wl_as_user CMD...: CMD as the session's user, with a clean environment. WL_AS_USER is that
+# prefix, for a command that must be started by the test's shell itself (so that $! is its id).
+WL_AS_USER=(env -i PATH="$WL_PATH" LANG=C.UTF-8)
+[ "$(id -u)" != 0 ] || WL_AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups "${WL_AS_USER[@]}")
+wl_as_user() { "${WL_AS_USER[@]}" "$@"; }
 
 # in_session CMD...: CMD inside the session (its display, bus and home).
 in_session() {
@@ -60,24 +59,12 @@ wl_need() {
 }
 
 wl_cleanup() {
-    local pid _ left
+    local pid
     for pid in "${WL_PIDS[@]:-}"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
-    [ -n "$WL_PGID" ] && kill -TERM -- "-$WL_PGID" 2>/dev/null || true
     if [ -n "$WL_DIR" ]; then
-        # Programs started inside the session but outside its process group (a program started
-        # detached by another, our own helpers) carry its runtime folder in their environment.
-        for _ in $(seq 50); do
-            left=$(wl_session_pids)
-            [ -z "$left" ] && break
-            # shellcheck disable=SC2086 # one word per process id
-            kill $left 2>/dev/null || true
-            sleep 0.1
-        done
-        left=$(wl_session_pids)
-        # shellcheck disable=SC2086
-        [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
+        wl_end_session
         [ -n "${WL_KEEP:-}" ] && echo "session folder kept: $WL_DIR" >&2 || rm -rf "$WL_DIR"
     fi
     wait 2>/dev/null || true
@@ -91,6 +78,43 @@ wl_session_pids() {
     return 0
 }
 
+# wl_end_session: ends every process of the session and returns once they are gone, so that
+# the locks and sockets they hold in its runtime folder are free: its process group (the inner
+# script, its watcher, the buses, PipeWire, the compositor), then whatever else carries its
+# runtime folder in its environment (a program started detached by another, the bus's services,
+# the test's helpers).
+wl_end_session() {
+    local _ left
+    [ -z "$WL_PGID" ] || kill -TERM -- "-$WL_PGID" 2>/dev/null || true
+    for _ in $(seq 50); do
+        left=$(wl_session_pids)
+        [ -z "$left" ] && break
+        # shellcheck disable=SC2086 # one word per process id
+        kill $left 2>/dev/null || true
+        sleep 0.1
+    done
+    # The watcher of session_inner.sh ignores TERM.
+    [ -z "$WL_PGID" ] || kill -KILL -- "-$WL_PGID" 2>/dev/null || true
+    left=$(wl_session_pids)
+    # shellcheck disable=SC2086
+    [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
+    [ -z "$WL_PGID" ] || wait "$WL_PGID" 2>/dev/null || true
+    for _ in $(seq 50); do
+        [ -z "$(wl_session_pids)" ] && break
+        sleep 0.1
+    done
+}
+
+# wl_new_dir: a new folder for the session, with the inner script and the helpers it runs.
+wl_new_dir() {
+    WL_DIR=$(mktemp -d /tmp/vimbra-wl.XXXXXX)
+    chmod 755 "$WL_DIR"
+    mkdir -p "$WL_DIR/bin" "$WL_DIR/out"
+    cp "$WL_TOOLS"/session_inner.sh "$WL_TOOLS"/*.py "$WL_DIR/bin/"
+    printf '%s\n' "${WL_SWAY_EXTRA:-}" >"$WL_DIR/sway.extra"
+    [ "$(id -u)" != 0 ] || chown -R 65534:65534 "$WL_DIR"
+}
+
 # wl_start gnome|sway [MONITOR]: starts the session and waits until its compositor answers.
 # MONITOR is the size of its one screen (default 1280x720). WL_SWAY_EXTRA, when set, holds more
 # lines for sway's configuration.
@@ -98,19 +122,22 @@ wl_start() {
     WL_KIND=$1
     local monitor=${2:-1280x720}
     wl_need "$WL_KIND"
-    WL_DIR=$(mktemp -d /tmp/vimbra-wl.XXXXXX)
-    chmod 755 "$WL_DIR"
-    mkdir -p "$WL_DIR/bin" "$WL_DIR/out"
-    cp "$WL_TOOLS"/session_inner.sh "$WL_TOOLS"/*.py "$WL_DIR/bin/"
-    printf '%s\n' "${WL_SWAY_EXTRA:-}" >"$WL_DIR/sway.extra"
-    [ "$(id -u)" = 0 ] && chown -R 65534:65534 "$WL_DIR"
     # A desktop that dies while it starts (seen about once in twenty GNOME starts under load) is
-    # started once more; a session that never comes up is not.
-    local attempt _
+    # started once more, in a new folder, after every process of the first attempt has ended
+    # (left running, they hold the locks of its Wayland socket and of PipeWire); its logs are
+    # kept in attempt1/. A session that never comes up is not started again.
+    local attempt _ first=
     for attempt in 1 2; do
-        # setsid makes the inner script the leader of a new process group and session.
-        wl_as_user setsid bash "$WL_DIR/bin/session_inner.sh" "$WL_KIND" "$WL_DIR" "$monitor" "$$" \
-            >>"$WL_DIR/session.log" 2>&1 </dev/null &
+        wl_new_dir
+        if [ -n "$first" ]; then
+            mkdir "$WL_DIR/attempt1"
+            cp "$first"/*.log "$WL_DIR/attempt1/" 2>/dev/null || true
+            rm -rf "$first"
+        fi
+        # setsid makes the inner script the leader of a new process group and session: started
+        # by this shell directly, not by a function in a subshell, $! is that group's id.
+        "${WL_AS_USER[@]}" setsid bash "$WL_DIR/bin/session_inner.sh" "$WL_KIND" "$WL_DIR" "$monitor" \
+            "$$" >>"$WL_DIR/session.log" 2>&1 </dev/null &
         WL_PGID=$!
         # Up to a minute: the portal may have to be started again (session_inner.sh).
         for _ in $(seq 600); do
@@ -119,10 +146,12 @@ wl_start() {
             sleep 0.1
         done
         kill -0 "$WL_PGID" 2>/dev/null && break
-        kill -KILL -- -"$WL_PGID" 2>/dev/null || true
         echo "the $WL_KIND session ended while it started (attempt $attempt)" >>"$WL_DIR/session.log"
+        [ "$attempt" = 2 ] && break
+        wl_end_session
+        first=$WL_DIR
     done
-    fail "the $WL_KIND session did not come up: $(cat "$WL_DIR/session.log" "$WL_DIR"/*.log 2>/dev/null | tail -n 30)"
+    fail "the $WL_KIND session did not come up: $(wl_logs)"
 }
 
 # wl_stage DIR NAME...: copies programs from DIR into the session's folder (bin/), where its user
@@ -183,6 +212,7 @@ wl_show_picture() {
         >"$WL_DIR/out/$title.log" 2>&1 &
     WL_PIDS+=($!)
     # Held open by the test: the window ends when it closes.
+    # shellcheck disable=SC2034 # only held, never written
     exec {fd}>"$WL_DIR/out/$title.in"
     wait_until wl_window "$title" >/dev/null || fail "the $title window did not show: $(wl_logs)"
 }
@@ -220,8 +250,8 @@ wl_send() {
 # wl_logs: the session's and the program's logs, for a failure message.
 wl_logs() {
     local f
-    for f in "$WL_DIR"/out/*.log "$WL_DIR"/*.log; do
-        [ -s "$f" ] && printf '== %s\n%s\n' "$(basename "$f")" "$(tail -n 15 "$f")"
+    for f in "$WL_DIR"/out/*.log "$WL_DIR"/*.log "$WL_DIR"/attempt1/*.log; do
+        [ -s "$f" ] && printf '== %s\n%s\n' "${f#"$WL_DIR"/}" "$(tail -n 15 "$f")"
     done
     return 0
 }
