@@ -284,11 +284,11 @@ TEST_F(EntryRun, EachEntryHandsBothPicturesAndItsHostToTheProgram) {
             EXPECT_EQ(run(command), 0) << command.join(QLatin1Char('|')).toStdString();
             // Answered at once, carried out from the event loop.
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return target.events.contains(QStringLiteral("show")); }, 5000));
+                [&] { return target.events.contains(QStringLiteral("show after files")); }, 5000));
             EXPECT_EQ(target.events,
                       QStringList({QStringLiteral("add ") + a, QStringLiteral("add ") + b,
                                    QStringLiteral("host %1").arg(index), QStringLiteral("arm"),
-                                   QStringLiteral("show")}))
+                                   QStringLiteral("show after files")}))
                 << command.join(QLatin1Char('|')).toStdString();
         }
     }
