@@ -15,9 +15,9 @@ desktop_bus.py a11y-bus
     The accessibility bus's launcher (org.a11y.Bus), saying that accessibility is on and that its
     bus is this session bus, so that the toolkit of a program started afterwards puts its
     accessible objects here. Prints "ready" once the name is owned.
-desktop_bus.py alerts
-    Prints the names of everything inside the alerts (message boxes) that programs on this bus
-    show: their texts and buttons, one a line.
+desktop_bus.py alerts PID
+    Prints the names of everything inside the alerts (message boxes) that the program with
+    process id PID shows through this bus: their texts and buttons, one a line.
 """
 import os
 import shutil
@@ -112,8 +112,10 @@ def serve(make, name):
     return loop
 
 
-def alerts():
+def alerts(pid):
     bus = dbus.SessionBus()
+    daemon = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                            "org.freedesktop.DBus")
 
     def accessible(owner, path):
         return dbus.Interface(bus.get_object(owner, path, introspect=False), ACCESSIBLE)
@@ -130,17 +132,20 @@ def alerts():
                 print(name)
             names_inside(child_owner, child_path)
 
-    # Every connection but this one may be a program's accessibility connection.
+    # Only the program's own connections are asked: another peer (a portal that is going, say)
+    # may not answer at all.
     for owner in bus.list_names():
         if not owner.startswith(":") or owner == bus.get_unique_name():
             continue
         try:
+            if daemon.GetConnectionUnixProcessID(owner) != pid:
+                continue
             windows = accessible(owner, "/org/a11y/atspi/accessible/root").GetChildren(timeout=5)
+            for window_owner, window in windows:
+                if accessible(window_owner, window).GetRole(timeout=5) == ROLE_ALERT:
+                    names_inside(window_owner, window)
         except dbus.DBusException:
             continue
-        for window_owner, window in windows:
-            if accessible(window_owner, window).GetRole(timeout=5) == ROLE_ALERT:
-                names_inside(window_owner, window)
 
 
 def main():
@@ -156,7 +161,7 @@ def main():
         print("ready", flush=True)
         loop.run()
     elif what == "alerts":
-        alerts()
+        alerts(int(sys.argv[2]))
     else:
         sys.exit("desktop_bus.py: unknown part " + what)
 

@@ -99,7 +99,12 @@ message_box() {
 }
 # alert_says TEXT: a message box of the program shows a line that TEXT (a regular expression)
 # matches whole.
-alert_says() { desktop alerts 2>/dev/null | grep -qx -- "$1"; }
+# Read whole first: grep -q stops reading at the first match, and a reader cut off fails the pipe.
+alert_says() {
+    local text
+    text=$(desktop alerts "$pid" 2>/dev/null) || return 1
+    grep -qx -- "$1" <<<"$text"
+}
 selection() { xdotool search --onlyvisible --pid "$pid" --name '^Cropped Capture$' 2>/dev/null | grep .; }
 
 # recovers LABEL: a portal that answers is asked for the next --area, the area selection opens
@@ -128,7 +133,7 @@ for fault in "die|left the session bus before it answered" \
     wait_until message_box >/dev/null || fail "$mode: no message box"
     box=$(message_box)
     wait_until alert_says "Capture Error: .*$reason" || fail "$mode: the message box does not say" \
-        "\"Capture Error: ... $reason\" but: $(desktop alerts 2>&1)"
+        "\"Capture Error: ... $reason\" but: $(desktop alerts "$pid" 2>&1)"
     xdotool windowactivate --sync "$box" key Return
     box_gone() { ! xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null | grep -qx "$box"; }
     wait_until box_gone || fail "$mode: the message box did not close"
