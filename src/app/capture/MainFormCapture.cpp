@@ -133,7 +133,8 @@ void MainFormCapture::setWindowPicker(WindowPicker* picker) {
 void MainFormCapture::wire() {
     connect(&form_.CaptureTimer, &QTimer::timeout, this, &MainFormCapture::CaptureTimerTimer);
     // Each button and its tray item run the same handler; the tray items keep their own enabled
-    // state (the picker's and the F11 item stay usable while their buttons are not).
+    // state (the picker's and the F11 item stay usable while their buttons are not). Used while
+    // a capture waits for the desktop, they are the user's way back from it instead.
     const struct {
         QToolButton* button;
         QAction* item;
@@ -148,8 +149,12 @@ void MainFormCapture::wire() {
          &MainFormCapture::ButtonPasteFromClipboardClick},
     };
     for (const auto& t : triggers) {
-        connect(t.button, &QToolButton::clicked, this, t.handler);
-        connect(t.item, &QAction::triggered, this, t.handler);
+        const auto run = [this, handler = t.handler] {
+            if (!CancelCapture())
+                (this->*handler)();
+        };
+        connect(t.button, &QToolButton::clicked, this, run);
+        connect(t.item, &QAction::triggered, this, run);
     }
     connect(platform_.clipboard.get(), &vimbra::Clipboard::changed, this,
             &MainFormCapture::JvClipboardMonitor1Change);
@@ -215,8 +220,6 @@ void MainFormCapture::unpark() {
 }
 
 void MainFormCapture::ButtonCaptureAreaClick() {
-    if (CancelCapture())
-        return;
     if (!platform_.screen || !platform_.screen->available() || areaSelector_ == nullptr)
         return;
     UploadLogController& log = form_.uploadLog();
@@ -229,8 +232,6 @@ void MainFormCapture::ButtonCaptureAreaClick() {
 }
 
 void MainFormCapture::ButtonSelectAeroWindowClick() {
-    if (CancelCapture())
-        return;
     if (!platform_.screen || !platform_.screen->available() || windowPicker_ == nullptr)
         return;
     state_.PickedWindow = 0;
@@ -253,8 +254,6 @@ void MainFormCapture::ButtonSelectAeroWindowClick() {
 }
 
 void MainFormCapture::ButtonSelectWindowHotKeyClick() {
-    if (CancelCapture())
-        return;
     if (!platform_.screen || !platform_.screen->available() || !platform_.hotKey)
         return;
     const QString hint = platform_.hotKey->bindHint();
@@ -271,8 +270,6 @@ void MainFormCapture::ButtonSelectWindowHotKeyClick() {
 }
 
 void MainFormCapture::ButtonPasteFromClipboardClick() {
-    if (CancelCapture())
-        return;
     arm(Clipboard);
 }
 

@@ -43,17 +43,13 @@ public:
     bool parked = false;
     // Runs at every grab, before the picture is taken.
     std::function<void()> onGrab;
-    // Where set, a window's grab waits in a nested event loop, as for the desktop's dialog, until
-    // cancel() (it then gives nothing, as cancelled) or finishWait() (it gives the picture).
+    // Where set, a grab waits in a nested event loop, as for the desktop's dialog, until cancel()
+    // (it then gives nothing, as cancelled).
     bool grabsWait = false;
     bool waiting = false;
     // Runs from inside such a wait, once it has begun.
     std::function<void()> whileWaiting;
     int cancels = 0;
-    void finishWait() {
-        if (wait_ != nullptr)
-            wait_->quit();
-    }
     void cancel() override {
         ++cancels;
         if (wait_ != nullptr) {

@@ -72,20 +72,20 @@ bool QtClipboard::handToWlCopy(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     if (!KeeperTakes(utf8.size()))
         return false;
-    // Watched from the event loop: a wl-copy that hangs must not hold up the window.
-    auto watch = std::make_unique<SelfDetachingWatch>();
+    // Watched from the event loop: a wl-copy that hangs must not hold up the window. A child of
+    // this clipboard, so a start still under way as the clipboard goes is waited for then.
+    auto* watch = new SelfDetachingWatch(this);
     QString error;
     // The text goes on its standard input: other users can read a command line.
     if (!watch->start(QFile::encodeName(desktop_.wlCopy).toStdString(),
                       {"--type", "text/plain;charset=utf-8"}, utf8.toStdString(),
                       desktop_.wlCopyStart, error)) {
         qWarning("The clipboard is set without wl-copy: %s", qUtf8Printable(error));
+        delete watch;
         return false;
     }
-    SelfDetachingWatch* started = watch.get();
-    starts_.push_back(std::move(watch));
-    connect(started, &SelfDetachingWatch::finished, this,
-            [this, started, generation = generation_, text](bool ok, const QString& why) {
+    connect(watch, &SelfDetachingWatch::finished, this,
+            [this, watch, generation = generation_, text](bool ok, const QString& why) {
                 if (!ok) {
                     qWarning("The clipboard is set without wl-copy: %s", qUtf8Printable(why));
                     // Unless something newer has been set meanwhile, the text is not lost.
@@ -94,12 +94,7 @@ bool QtClipboard::handToWlCopy(const QString& text) {
                         QGuiApplication::clipboard()->setText(text);
                     }
                 }
-                for (auto it = starts_.begin(); it != starts_.end(); ++it)
-                    if (it->get() == started) {
-                        it->release()->deleteLater(); // it is the sender
-                        starts_.erase(it);
-                        break;
-                    }
+                watch->deleteLater(); // it is the sender
             });
     return true;
 }

@@ -2,12 +2,8 @@
 #include "platform/Clipboard.h"
 
 #include <chrono>
-#include <list>
-#include <memory>
 
 namespace vimbra {
-
-class SelfDetachingWatch;
 
 // The system clipboard through QClipboard. Text set here stays pastable after the program has
 // ended. On X11, when it is torn down while the clipboard still holds that text, a running
@@ -55,7 +51,6 @@ private:
     QString ownText_;        // the text last set here, until a picture replaces it
     bool handedOn_ = false;  // ownText_ went to wl-copy (or is going, while its start is watched)
     quint64 generation_ = 0; // counts texts and pictures set here
-    std::list<std::unique_ptr<SelfDetachingWatch>> starts_; // wl-copy starts under way
 };
 
 } // namespace vimbra
