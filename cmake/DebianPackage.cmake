@@ -77,7 +77,8 @@ if(DPKG_QUERY)
     endforeach()
 endif()
 list(JOIN VIMBRA_RUNTIME_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# Used where present: the desktop portal (captures and shortcuts on Wayland) and the Wayland
-# clipboard tools.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal, wl-clipboard")
+# Used where present: the desktop portal (captures and shortcuts on Wayland), the Wayland
+# clipboard tools, and xdg-open, through which Qt starts the user's browser ("Launch in
+# browser", the log's "Open" items).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-desktop-portal, wl-clipboard, xdg-utils")
 include(CPack)

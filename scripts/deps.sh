@@ -12,7 +12,7 @@ packages=(
     xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core trayer xcompmgr
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy qt6-base-private-dev
     libpipewire-0.3-dev
-    dpkg-dev file lintian
+    dpkg-dev file lintian xdg-utils
 )
 # The headless Wayland desktops of the Wayland tests (GNOME Shell and sway with their portals, the
 # Wayland platform plugin, input, clipboard and picture tools). Without their recommendations:

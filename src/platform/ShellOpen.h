@@ -15,6 +15,10 @@ public:
 
     // True when the text is an absolute http or https address.
     static bool isWebAddress(const QString& address);
+    // Said when the desktop could start no browser for a web address.
+    static QString noBrowserText() {
+        return QStringLiteral("No web browser could be started (install xdg-utils)");
+    }
 };
 
 } // namespace vimbra

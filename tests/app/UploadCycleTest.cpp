@@ -194,6 +194,26 @@ TEST_F(UploadCycleFixture, SelectedFilesAreUploadedInOrderAndTheOptionsRunAfterE
     EXPECT_EQ(cycleOf(*form).state(), State::Idle);
 }
 
+TEST_F(UploadCycleFixture, ABrowserThatCannotBeStartedIsSaidOnTheStatusLine) {
+    tick("OptCopyToClipboard", false);
+    tick("OptLaunchInBrowser", true);
+    fp.shell->noBrowser = true;
+    auto form = start();
+    const auto& c = form->controls();
+    fp.dialogs->openAnswers = {{picture(QStringLiteral("first.png"))}};
+    c.ButtonSelectFiles->click();
+    ASSERT_TRUE(waitFor([&] { return emu->uploads().size() == 1; }));
+    ASSERT_TRUE(waitIdle(cycleOf(*form)));
+    EXPECT_EQ(fp.shell->openedUrls.size(), 1);
+    EXPECT_EQ(c.Label1->text(),
+              QStringLiteral("Picture sent! No web browser could be started (install xdg-utils)"));
+
+    c.Label1->clear();
+    c.ButtonVisit->click();
+    EXPECT_EQ(c.Label1->text(),
+              QStringLiteral("No web browser could be started (install xdg-utils)"));
+}
+
 // Where nothing keeps a copied address after the program ends, the status line says so, after an
 // upload and for the copy button alike.
 TEST_F(UploadCycleFixture, AnAddressThatGoesWithTheProgramIsToldOnTheStatusLine) {

@@ -98,6 +98,12 @@ TEST_F(ContextMenuBoxes, TickingAndUntickingWritesAndRemovesExactlyOurEntries) {
     // The service menu and the script must be executable, or the file managers ignore them.
     for (const QString& f : {kVimbraFiles[1], kVimbraFiles[2]})
         EXPECT_TRUE(QFileInfo(QDir(data.path()).filePath(f)).isExecutable()) << f.toStdString();
+    // The desktop files name the sender in TryExec, so that menus hide them once it is gone.
+    for (const QString& f : {kVimbraFiles[0], kVimbraFiles[1]})
+        EXPECT_TRUE(ReadAll(QDir(data.path()).filePath(f))
+                        .split('\n')
+                        .contains("TryExec=/opt/vimbra/bin/vimbra-send"))
+            << f.toStdString();
 }
 
 TEST_F(ContextMenuBoxes, TheBoxesAtTheEndOfTheProgramDecide) {

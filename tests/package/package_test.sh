@@ -83,7 +83,7 @@ for needed in libcurl4 libqt6widgets6 libpng16-16 libjpeg62-turbo libqt6gui6 qt6
     grep -qx "$needed" <<<"$depends" || fail "Depends lacks $needed: $(field Depends)"
 done
 recommends=$(names "$(field Recommends)")
-for wanted in xdg-desktop-portal wl-clipboard; do
+for wanted in xdg-desktop-portal wl-clipboard xdg-utils; do
     grep -qx "$wanted" <<<"$recommends" || fail "Recommends lacks $wanted: $(field Recommends)"
 done
 # Nothing that only the tests and benchmarks use is asked for at run time.
@@ -143,6 +143,7 @@ OptCheckNewVersion_Checked=false
 OptCloseApp_Checked=false
 OptCopyToClipboard_Checked=true
 OptEnableLogging_Checked=true
+ContextVimbra_Checked=true
 INI
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 mkdir -p "$E2E_HOME/pics"
@@ -179,6 +180,18 @@ wait_until installed_keeper || fail "the installed clipboard keeper did not star
 E2E_PIDS+=($(keepers))
 [ "$(paste_clipboard)" = "$url" ] || fail "the clipboard holds '$(paste_clipboard)', not $url"
 
+# The file-manager entries the installed program wrote name the installed sender in TryExec,
+# which menus check before they offer an entry (the service menus of one file manager look at
+# nothing else).
+entries=("$XDG_DATA_HOME/applications/vimbra-uploader-upload-vimbra.desktop"
+    "$XDG_DATA_HOME/kio/servicemenus/vimbra-uploader-upload-vimbra.desktop")
+try_exec() { sed -n 's/^TryExec=//p' "$1"; }
+for entry in "${entries[@]}"; do
+    [ -f "$entry" ] || fail "the program wrote no $entry: $(ls -R "$XDG_DATA_HOME")"
+    [ "$(try_exec "$entry")" = /usr/bin/vimbra-send ] && [ -x /usr/bin/vimbra-send ] ||
+        fail "$entry does not name the installed sender in TryExec: $(cat "$entry")"
+done
+
 # -- Purging: nothing of the package is left.
 for pid in $(keepers); do kill "$pid" 2>/dev/null || true; done
 apt_get purge "$package"
@@ -187,5 +200,10 @@ left=$(while read -r f; do [ ! -e "$f" ] || echo "$f"; done <"$work/files")
 [ -z "$left" ] || fail "left after the purge: $left"
 for folder in /usr/libexec/vimbra-uploader /usr/share/doc/vimbra-uploader; do
     [ ! -e "$folder" ] || fail "$folder is left after the purge"
+done
+# The user's own entries stay, and menus no longer offer them: what TryExec names is gone.
+for entry in "${entries[@]}"; do
+    [ -f "$entry" ] || fail "the purge removed $entry of the user's home"
+    [ ! -e "$(try_exec "$entry")" ] || fail "$(try_exec "$entry") is still there after the purge"
 done
 echo "package test: ok"

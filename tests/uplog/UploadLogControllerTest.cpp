@@ -261,6 +261,17 @@ TEST_F(UploadLogPanel, OpensOnlyWebAddressesAndSaysWhy) {
     log->OpenallURLsinbrowser1Click();
     EXPECT_EQ(fakes.shell->openedUrls, (QStringList{q("http://h/a"), q("https://h/b")}));
     EXPECT_EQ(status.size(), 2);
+
+    // No browser on the desktop: said once, and the other addresses are not tried.
+    fakes.shell->noBrowser = true;
+    fakes.shell->openedUrls.clear();
+    log->OpenallURLsinbrowser1Click();
+    EXPECT_EQ(fakes.shell->openedUrls, QStringList{q("http://h/a")});
+    select(1);
+    log->OpenURLinbrowser1Click();
+    ASSERT_EQ(status.size(), 4);
+    EXPECT_EQ(status[2][0].toString(), q("No web browser could be started (install xdg-utils)"));
+    EXPECT_EQ(status[3][0].toString(), status[2][0].toString());
 }
 
 TEST_F(UploadLogPanel, OnlySingleLineHttpAddressesGoToTheBrowser) {

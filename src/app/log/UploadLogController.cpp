@@ -159,7 +159,8 @@ void UploadLogController::OpenURLinbrowser1Click() {
         Q_EMIT statusText(notOpenedText(address));
         return;
     }
-    shell_.openUrl(address);
+    if (!shell_.openUrl(address))
+        Q_EMIT statusText(ShellOpen::noBrowserText());
 }
 
 void UploadLogController::CopyURLtoclipboard1Click() {
@@ -213,10 +214,13 @@ void UploadLogController::OpenallURLsinbrowser1Click() {
     int skipped = 0;
     for (const QStringList& row : table.rows) {
         const QString address = row.value(kUrlColumn);
-        if (ShellOpen::isWebAddress(address))
-            shell_.openUrl(address);
-        else
+        if (!ShellOpen::isWebAddress(address)) {
             ++skipped;
+        } else if (!shell_.openUrl(address)) {
+            // The next address would fail the same way.
+            Q_EMIT statusText(ShellOpen::noBrowserText());
+            return;
+        }
     }
     if (skipped == 1)
         Q_EMIT statusText(QStringLiteral("1 address not opened: not an http or https address"));

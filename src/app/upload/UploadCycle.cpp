@@ -200,13 +200,14 @@ void UploadCycle::SetUpload(const QString& path) {
         p_.window.setStatusLine(QStringLiteral("Picture sent!"));
         if (optionTicked("OptEnableLogging") && p_.addLog)
             p_.addLog(w.lastUploadUrl(), p_.state.LogSourceName);
-        if (optionTicked("OptCopyToClipboard")) {
-            const QString note = CopyLastToClp();
-            if (!note.isEmpty())
-                p_.window.setStatusLine(QStringLiteral("Picture sent! ") + note);
-        }
-        if (optionTicked("OptLaunchInBrowser"))
-            VisitLast();
+        QString notes;
+        if (optionTicked("OptCopyToClipboard"))
+            notes = CopyLastToClp();
+        if (optionTicked("OptLaunchInBrowser") && !VisitLast())
+            notes +=
+                (notes.isEmpty() ? QString() : QStringLiteral(" ")) + ShellOpen::noBrowserText();
+        if (!notes.isEmpty())
+            p_.window.setStatusLine(QStringLiteral("Picture sent! ") + notes);
     }
     if (!ending_)
         Q_EMIT uploadEnded(sent, sent ? w.lastUploadUrl() : QString(), path);
@@ -281,8 +282,13 @@ void UploadCycle::ButtonCopyClick() {
         p_.window.setStatusLine(note);
 }
 
-void UploadCycle::VisitLast() {
-    p_.shell.openUrl(p_.host.window.lastUploadUrl());
+bool UploadCycle::VisitLast() {
+    return p_.shell.openUrl(p_.host.window.lastUploadUrl());
+}
+
+void UploadCycle::ButtonVisitClick() {
+    if (!VisitLast())
+        p_.window.setStatusLine(ShellOpen::noBrowserText());
 }
 
 } // namespace vimbra

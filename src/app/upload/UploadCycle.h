@@ -86,9 +86,10 @@ public:
     // Copies the last address; what the status line should say when it will not stay on the
     // clipboard after the program ends, else empty.
     QString CopyLastToClp();
-    void VisitLast();
+    // Opens the last address in the browser; false when no browser could be started.
+    bool VisitLast();
     void ButtonCopyClick();
-    void ButtonVisitClick() { VisitLast(); }
+    void ButtonVisitClick();
 
     // The file dialog of ButtonSelectFiles: title, filter, several files.
     static Dialogs::FileDialogOptions OpenDialog1();

@@ -76,7 +76,7 @@ QStringList ScriptedDialogs::messages() const {
 
 bool FakeShellOpen::openUrl(const QString& address) {
     openedUrls << address;
-    return isWebAddress(address);
+    return !noBrowser && isWebAddress(address);
 }
 
 FakePlatform::FakePlatform() {

@@ -91,6 +91,8 @@ public:
     // answer is the desktop's (false for an address that is not http or https).
     QStringList openedUrls;
     QStringList openedPaths;
+    // A desktop where no browser can be started: every address is refused.
+    bool noBrowser = false;
     bool openUrl(const QString& address) override;
     bool openPath(const QString& path) override {
         openedPaths << path;

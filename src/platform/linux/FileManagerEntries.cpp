@@ -41,29 +41,34 @@ std::vector<FileManagerEntries::Entry> FileManagerEntries::Entries(const QString
         DesktopEntryValue(ExecArgument(sender_) + QStringLiteral(" -- %F ") + host);
     const QString fileName =
         QStringLiteral("vimbra-uploader-upload-") + host + QStringLiteral(".desktop");
+    // The entries outlive the program (they are the user's files, which removing the package
+    // does not touch): with the sender gone, menus hide them instead of offering a dead entry.
+    const QString tryExec = DesktopEntryValue(sender_);
 
     const QString serviceMenu = QStringLiteral("[Desktop Entry]\n"
                                                "Type=Service\n"
                                                "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
                                                "MimeType=%1\n"
                                                "Actions=upload;\n"
+                                               "TryExec=%5\n"
                                                "%2\n"
                                                "\n"
                                                "[Desktop Action upload]\n"
                                                "Name=%3\n"
                                                "Icon=vimbra-uploader\n"
                                                "Exec=%4\n")
-                                    .arg(kMimeTypes, MarkLine(host), title, exec);
+                                    .arg(kMimeTypes, MarkLine(host), title, exec, tryExec);
     const QString openWith = QStringLiteral("[Desktop Entry]\n"
                                             "Type=Application\n"
                                             "Name=%1\n"
                                             "Icon=vimbra-uploader\n"
                                             "Exec=%2\n"
+                                            "TryExec=%5\n"
                                             "MimeType=%3\n"
                                             "NoDisplay=true\n"
                                             "Terminal=false\n"
                                             "%4\n")
-                                 .arg(title, exec, kMimeTypes, MarkLine(host));
+                                 .arg(title, exec, kMimeTypes, MarkLine(host), tryExec);
     // Nautilus runs the script in the pictures' folder with their names as arguments.
     const QString script = QStringLiteral("#!/bin/sh\n"
                                           "# %1\n"
