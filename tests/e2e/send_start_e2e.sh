@@ -12,7 +12,7 @@
 #   stale-lock      the single-instance lock names a live process of another program
 # Usage: send_start_e2e.sh BIN_DIR CASE
 source "$(dirname "$0")/xsession.sh"
-bin="$1"
+bin=$(cd "$1" && pwd)
 case_name="$2"
 start_xsession
 if [ "$case_name" = squatter ]; then

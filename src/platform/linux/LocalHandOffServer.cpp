@@ -229,7 +229,7 @@ void LocalHandOffServer::holdStartLock(std::shared_ptr<StartLock> lock) {
 }
 
 bool LocalHandOffServer::listen(QString& error) {
-    const bool listening = open(error);
+    const bool listening = startListening(error);
     // Whether it listens or cannot, the sender that started this program, and those waiting to
     // start one, need wait no longer.
     if (startLock_) {
@@ -239,7 +239,7 @@ bool LocalHandOffServer::listen(QString& error) {
     return listening;
 }
 
-bool LocalHandOffServer::open(QString& error) {
+bool LocalHandOffServer::startListening(QString& error) {
     if (listener_.valid()) {
         error = QStringLiteral("already listening at %1").arg(path_);
         return false;

@@ -60,7 +60,7 @@ Q_SIGNALS:
 private:
     class Peer;
     friend class Peer;
-    bool open(QString& error);
+    bool startListening(QString& error);
     void accept();
     quint32 handle(const HandOffRequest& request) const { return deliver(request); }
 
