@@ -43,9 +43,14 @@ picture() {
     pic="$pics/p$n.bmp"
     tiny_bmp "\\x$(printf %02x $n)" >"$pic"
 }
-programs() { pgrep -x vimbra-uploader -U "$(id -u)" | while read -r pid; do
-    { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
-done; }
+# programs: this session's programs (other sessions may run their own).
+programs() {
+    local pid
+    for pid in $(pgrep -x vimbra-uploader -U "$(id -u)" || true); do
+        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
+    done
+    return 0
+}
 program_count() { programs | wc -l; }
 none_runs() { [ -z "$(programs)" ]; }
 uploads_of() { awk -v f="$(basename "$1")" '$3 == f' "$record" | wc -l; }
