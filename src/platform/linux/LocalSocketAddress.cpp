@@ -108,16 +108,27 @@ QString AbstractNameFile(const QString& path) {
     return path + QStringLiteral(".name");
 }
 
-bool LocalSocketAddressToConnect(const QString& path, LocalSocketAddress& out) {
+namespace {
+enum class PathFit { None, SocketFile, TooLong };
+
+// Starts `out` afresh: the socket file's address when the path fits one.
+PathFit StartAddress(const QString& path, LocalSocketAddress& out) {
     out = {};
     out.address.sun_family = AF_UNIX;
     const QByteArray file = QFile::encodeName(path);
     if (file.isEmpty())
-        return false;
-    if (FitsSocketFile(file)) {
-        SetFile(file, out);
-        return true;
-    }
+        return PathFit::None;
+    if (!FitsSocketFile(file))
+        return PathFit::TooLong;
+    SetFile(file, out);
+    return PathFit::SocketFile;
+}
+} // namespace
+
+bool LocalSocketAddressToConnect(const QString& path, LocalSocketAddress& out) {
+    const PathFit fit = StartAddress(path, out);
+    if (fit != PathFit::TooLong)
+        return fit == PathFit::SocketFile;
     const QByteArray name = ReadName(QFile::encodeName(AbstractNameFile(path)));
     if (name.isEmpty())
         return false;
@@ -126,15 +137,9 @@ bool LocalSocketAddressToConnect(const QString& path, LocalSocketAddress& out) {
 }
 
 bool NewLocalSocketAddressToListen(const QString& path, LocalSocketAddress& out) {
-    out = {};
-    out.address.sun_family = AF_UNIX;
-    const QByteArray file = QFile::encodeName(path);
-    if (file.isEmpty())
-        return false;
-    if (FitsSocketFile(file)) {
-        SetFile(file, out);
-        return true;
-    }
+    const PathFit fit = StartAddress(path, out);
+    if (fit != PathFit::TooLong)
+        return fit == PathFit::SocketFile;
     quint32 random[kRandomBytes / sizeof(quint32)];
     QRandomGenerator::system()->fillRange(random);
     const QByteArray digits =
