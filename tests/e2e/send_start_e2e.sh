@@ -67,11 +67,13 @@ send() {
     [ "$status" = 0 ] || fail "vimbra-send $(basename "$1") said $status (124: still waiting): $(cat "$out")"
 }
 logged() { [ "$(log_rows_of "$1")" -ge 1 ]; }
-# one_program_took FILE...: every file uploaded and logged exactly once, and one program runs.
+# one_program_took FILE...: every file uploaded and logged exactly once, and one program runs,
+# which has let the start lock go (nothing it started holds it on).
 one_program_took() {
     local p
     wait_until all_uploaded "$@" || fail "not all uploaded: $(cat "$record")"
     [ "$(program_count)" = 1 ] || fail "$(program_count) programs run: $(programs | xargs)"
+    flock -n "$XDG_RUNTIME_DIR/VimbraUploader.start" true || fail "the start lock is still held"
     for p in "$@"; do
         [ "$(uploads_of "$p")" = 1 ] || fail "$(basename "$p") uploaded $(uploads_of "$p") times"
         wait_until logged "$p" || true
