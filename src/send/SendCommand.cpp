@@ -147,7 +147,7 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
             return *status;
 
         QString error;
-        const std::shared_ptr<void> startLock = system.holdStartLock(error);
+        std::shared_ptr<void> startLock = system.holdStartLock(error);
         if (!startLock) {
             err << QStringLiteral("vimbra-send: %1").arg(error) << Qt::endl;
             return 1;
@@ -175,21 +175,25 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
         }
 
         // None runs: start it with the files; it takes them from its command line before any
-        // handed over later. The lock is kept until it listens, so that the next sender hands
-        // its files to this program instead of starting another.
+        // handed over later. It holds the start lock on until it has tried to listen (also if
+        // this sender is killed meanwhile), so that the next sender hands its files to this
+        // program instead of starting another.
         const qint64 pid = system.startProgram(startArgs, error);
         if (pid < 0) {
             err << QStringLiteral("vimbra-send: cannot start the program: %1").arg(error)
                 << Qt::endl;
             return 1;
         }
+        startLock.reset();
         const QDeadlineTimer started(system.startupWaitMs);
         bool ended = false;
+        bool deaf = false; // runs, has tried to listen and does not
         if (!WaitUntil(system, started, [&] {
                 if (system.client.connectToServer())
                     return true;
                 ended = !system.processRuns(pid);
-                return ended;
+                deaf = !ended && system.startLockFree() && !system.client.connectToServer();
+                return ended || deaf;
             })) {
             err << QStringLiteral("vimbra-send: the program was started but has not taken the "
                                   "%1 within %2 seconds")
@@ -202,6 +206,20 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
             system.client.disconnect();
             err << QStringLiteral("vimbra-send: the program ended before it took the %1")
                        .arg(message.what)
+                << Qt::endl;
+            return 1;
+        }
+        if (deaf) {
+            // The files are on its command line and it runs: they are taken. A command can only
+            // go through the channel.
+            if (!args.command) {
+                err << QStringLiteral("vimbra-send: the program was started with the files but "
+                                      "takes none from other programs")
+                    << Qt::endl;
+                return done;
+            }
+            err << QStringLiteral("vimbra-send: the program was started but takes no capture "
+                                  "command from other programs")
                 << Qt::endl;
             return 1;
         }

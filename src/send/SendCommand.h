@@ -23,8 +23,12 @@ struct SendSystem {
     // Serialises starting the program among senders; held while the returned object lives.
     // Null (and why) when it cannot be had in time.
     std::function<std::shared_ptr<void>(QString& error)> holdStartLock;
-    // Starts the program detached with these arguments: its process id, or -1 (and why).
+    // Starts the program detached with these arguments: its process id, or -1 (and why). The
+    // start lock held now is handed down to it: it holds the lock until it has tried to listen.
     std::function<qint64(const QStringList& args, QString& error)> startProgram;
+    // True when nobody holds the start lock: the program started has let it go (it listens, or
+    // cannot) or ended.
+    std::function<bool()> startLockFree;
     // True while the started process runs.
     std::function<bool(qint64 pid)> processRuns;
     // Waits a little before the next look (the only pause the sender makes).
@@ -37,7 +41,7 @@ struct SendSystem {
 // serialised with other senders, and a program that is ending is waited out. A capture command
 // goes to the running program, or to the one started without files once it listens, and does not
 // bring its window forward. The exit status: 0 every file named was handed over (or given to the
-// started program, which listens) or the command taken, 1 a failure or a skipped file (a message
+// started program, which runs) or the command taken, 1 a failure or a skipped file (a message
 // on `err`). A 1 after an answer that did not come in time is the only case where the files may
 // still have been taken.
 int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err);

@@ -10,23 +10,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QTextStream>
 #include <QThread>
+
+#include <memory>
 
 #include <sys/types.h>
 
 namespace {
-
-// A live process holds the single-instance lock.
-bool InstanceAlive() {
-    QLockFile lock(vimbra::LockFileInstance::defaultLockPath());
-    qint64 pid = 0;
-    QString host, app;
-    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
-        return false;
-    return vimbra::ProcessRuns(static_cast<pid_t>(pid));
-}
 
 // The arguments whose bytes do not survive decoding into text (a file name in another
 // encoding): no path the program could open is made of them.
@@ -66,13 +57,22 @@ int main(int argc, char** argv) {
     args.undecodable = UndecodableArguments(argc, argv);
 
     vimbra::LocalHandOffClient client(vimbra::LocalHandOffServer::defaultSocketPath(), 10000);
+    const QString startLockPath = vimbra::StartLock::defaultPath();
+    // The start lock held now, handed down to the program when one is started.
+    std::weak_ptr<vimbra::StartLock> heldStartLock;
     vimbra::send::SendSystem system{
         client,
-        InstanceAlive,
-        [](QString& error) -> std::shared_ptr<void> {
-            return vimbra::StartLock::Acquire(vimbra::StartLock::defaultPath(), 120000, error);
+        [] {
+            return vimbra::LockFileInstance::HolderRuns(
+                vimbra::LockFileInstance::defaultLockPath());
         },
-        [&args](const QStringList& programArgs, QString& error) -> qint64 {
+        [&](QString& error) -> std::shared_ptr<void> {
+            std::shared_ptr<vimbra::StartLock> lock =
+                vimbra::StartLock::Acquire(startLockPath, 120000, error);
+            heldStartLock = lock;
+            return lock;
+        },
+        [&](const QStringList& programArgs, QString& error) -> qint64 {
             // The program installed beside this one.
             const QString program = QDir(QCoreApplication::applicationDirPath())
                                         .filePath(QStringLiteral("vimbra-uploader"));
@@ -80,8 +80,12 @@ int main(int argc, char** argv) {
             // of it.
             if (args.command == vimbra::CaptureCommand::Active)
                 qputenv(vimbra::kStartBehindVariable, "1");
-            return vimbra::StartDetachedProgram(program, programArgs, error);
+            vimbra::HandedDown handDown;
+            if (const std::shared_ptr<vimbra::StartLock> lock = heldStartLock.lock())
+                handDown = {lock->descriptor(), vimbra::StartLock::kInheritedVariable};
+            return vimbra::StartDetachedProgram(program, programArgs, error, handDown);
         },
+        [&] { return vimbra::StartLock::IsFree(startLockPath); },
         [](qint64 pid) { return vimbra::ProcessRuns(static_cast<pid_t>(pid)); },
         [] { QThread::msleep(20); }};
     return vimbra::send::RunSend(args, system, err);

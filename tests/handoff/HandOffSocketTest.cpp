@@ -5,8 +5,10 @@
 #include "platform/HandOffFraming.h"
 #include "platform/linux/LocalHandOffClient.h"
 #include "platform/linux/LocalHandOffServer.h"
+#include "platform/linux/UniqueFd.h"
 #include "uplog/QStringPrinter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,8 +21,10 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <sys/socket.h>
@@ -354,4 +358,103 @@ TEST_F(HandOffSocket, ADeepRuntimeFolderFallsBackToAnAbstractName) {
     sender.join();
     EXPECT_TRUE(sent);
     EXPECT_EQ(target.events, QStringList({QStringLiteral("add ") + a, QStringLiteral("arm")}));
+}
+
+namespace {
+// The abstract name the channel once took for a deep path, made from the user id and the path
+// alone: anyone could work it out and take it first.
+QByteArray PredictableName(const QString& path) {
+    return "vimbra-uploader-" + QByteArray::number(::geteuid()) + '-' +
+           QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256)
+               .toHex()
+               .left(32);
+}
+
+// Binds and listens on an abstract name, accepting nobody; -1 when the name is taken.
+int BindAbstract(const QByteArray& name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                               static_cast<size_t>(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether a sender reaches the server at `path` and has a picture taken (served by this thread's
+// event loop meanwhile).
+bool Reaches(const QString& path, const QString& picture) {
+    std::atomic<bool> done{false};
+    bool sent = false;
+    std::thread sender([&] {
+        LocalHandOffClient client(path, 2000);
+        sent =
+            client.connectToServer() &&
+            client.send({HandOffKindText, HandOffId, QLatin1Char('"') + picture + QLatin1Char('"')})
+                    .value == 1;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done.load(); }, 10000);
+    sender.join();
+    return sent;
+}
+
+mode_t ModeBits(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+} // namespace
+
+// The abstract name cannot be worked out and taken beforehand: a name taken by somebody else
+// does not keep the program from listening, each listen has a new random name, written only
+// for this user beside the path, and a name file anybody else could have written is not
+// followed.
+TEST_F(HandOffSocket, AnAbstractNameIsNewEachTimeAndWrittenForThisUserOnly) {
+    ASSERT_TRUE(dir.isValid());
+    const QString deep = dir.filePath(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString path = deep + QStringLiteral("/VimbraUploader");
+    const QString nameFile = path + QStringLiteral(".name");
+    const UniqueFd squatter(BindAbstract(PredictableName(path)));
+    ASSERT_TRUE(squatter.valid());
+    const QString a = picture(QStringLiteral("a.jpg"));
+
+    QByteArray firstName;
+    {
+        LocalHandOffServer first(path);
+        HandOffPane firstPane(first, target);
+        firstPane.Release();
+        QString error;
+        ASSERT_TRUE(firstPane.Listen(error)) << error.toStdString();
+        firstName = ReadBytes(nameFile);
+        EXPECT_TRUE(firstName.startsWith("vimbra-uploader-")) << firstName.toStdString();
+        EXPECT_NE(firstName.trimmed(), PredictableName(path));
+        EXPECT_EQ(ModeBits(nameFile), 0600u);
+        EXPECT_TRUE(Reaches(path, a));
+    }
+    EXPECT_FALSE(QFile::exists(nameFile)); // withdrawn as it stopped listening
+
+    LocalHandOffServer second(path);
+    HandOffPane secondPane(second, target);
+    secondPane.Release();
+    QString error;
+    ASSERT_TRUE(secondPane.Listen(error)) << error.toStdString();
+    const QByteArray secondName = ReadBytes(nameFile);
+    EXPECT_NE(secondName, firstName);
+    EXPECT_TRUE(Reaches(path, a));
+
+    // The same name in a file others may read or write is not ours to follow.
+    ASSERT_EQ(::chmod(QFile::encodeName(nameFile).constData(), 0644), 0);
+    EXPECT_FALSE(Reaches(path, a));
+    ASSERT_EQ(::chmod(QFile::encodeName(nameFile).constData(), 0600), 0);
+    EXPECT_TRUE(Reaches(path, a));
 }

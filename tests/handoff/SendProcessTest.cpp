@@ -181,8 +181,8 @@ TEST_F(SendProcess, StartsTheProgramBesideItAndWaitsUntilItListens) {
     const StandIn s = MakeStandIn(
         work.path(),
         QStringLiteral("echo $$ > \"$record.pid\"\nstd=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 "
-                       "/proc/$$/fd/2)\n{ printf '%s\\n' \"$@\" \"$std\"; [ -e /proc/$$/fd/%1 ] && "
-                       "echo leaked; } > \"$record.part\"\n"
+                       "/proc/$$/fd/2 /proc/$$/cwd)\n{ printf '%s\\n' \"$@\" \"$std\"; [ -e "
+                       "/proc/$$/fd/%1 ] && echo leaked; } > \"$record.part\"\n"
                        "mv \"$record.part\" \"$record\"\nexec sleep 30")
             .arg(leaked));
     const QString a = picture(QStringLiteral("my pictures/a.jpg"));
@@ -206,7 +206,9 @@ TEST_F(SendProcess, StartsTheProgramBesideItAndWaitsUntilItListens) {
     QSignalSpy finished(&p, &QProcess::finished);
     ASSERT_TRUE(p.state() == QProcess::NotRunning || finished.wait(20000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("status 0 \n"));
-    EXPECT_EQ(ReadAll(s.record), a + QStringLiteral("\nkorvel\n/dev/null\n/dev/null\n/dev/null\n"));
+    // In the root folder, not the sender's: a drive pictures were sent from can be unmounted.
+    EXPECT_EQ(ReadAll(s.record),
+              a + QStringLiteral("\nkorvel\n/dev/null\n/dev/null\n/dev/null\n/\n"));
     // The stand-in, still running as the program would.
     const pid_t standIn = ReadAll(s.record + QStringLiteral(".pid")).trimmed().toInt();
     ASSERT_GT(standIn, 0);
@@ -221,6 +223,25 @@ TEST_F(SendProcess, AProgramThatEndsBeforeListeningIsAFailure) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("ended before it took the files")))
         << r.err.toStdString();
+}
+
+// A started program that runs but lets the start lock go without listening (it could not) has
+// the files on its command line: they are taken, and the sender says so at once. A capture
+// command cannot reach it.
+TEST_F(SendProcess, AStartedProgramThatCannotListenHasTakenTheFilesButNoCommand) {
+    const StandIn s = MakeStandIn(work.path(), QStringLiteral("echo $$ >> \"$record\"\n"
+                                                              "exec 3>&-\nexec sleep 30"));
+    picture(QStringLiteral("a.jpg"));
+    const SendRun files = send({QStringLiteral("a.jpg")}, s.sender);
+    EXPECT_EQ(files.exitCode, 0) << files.err.toStdString();
+    EXPECT_TRUE(files.err.contains(QStringLiteral("takes none from other programs")))
+        << files.err.toStdString();
+    const SendRun command = send({QStringLiteral("--clipboard")}, s.sender);
+    EXPECT_EQ(command.exitCode, 1);
+    EXPECT_TRUE(command.err.contains(QStringLiteral("takes no capture command")))
+        << command.err.toStdString();
+    for (const QString& pid : ReadAll(s.record).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        ::kill(pid.toInt(), SIGTERM);
 }
 
 TEST_F(SendProcess, UsageHelpAndVersion) {

@@ -1,13 +1,20 @@
+#include "platform/linux/DetachedStart.h"
 #include "platform/linux/LinuxPaths.h"
 #include "platform/linux/LockFileInstance.h"
+#include "platform/linux/StartLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,4 +230,172 @@ TEST(SingleInstance, LockFileOfALiveProcessIsNotRemoved) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), content);
+}
+
+namespace {
+// A process of another program that lives until the test ends it.
+class OtherProgram {
+public:
+    OtherProgram() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Until exec() it is still this program.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(pid_);
+        (void)QTest::qWaitFor(
+            [&] {
+                return QFileInfo(QFile::symLinkTarget(exe)).fileName() == QLatin1String("sleep");
+            },
+            10000);
+    }
+    ~OtherProgram() { End(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    pid_t pid() const { return pid_; }
+    void End() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(content), content.size());
+}
+} // namespace
+
+// Whether a sender must wait for the instance that holds the lock: only a live process of the
+// program the lock names counts, as for the lock's own take-over. A process id that has gone to
+// another program since is no holder.
+TEST(SingleInstance, TheHolderIsALiveProcessOfTheProgramTheLockNames) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VimbraUploader.lock"));
+    OtherProgram other;
+    ASSERT_GT(other.pid(), 0);
+    OtherProgram ended;
+    const pid_t endedPid = ended.pid();
+    ended.End();
+    const QByteArray self = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    struct Case {
+        const char* what;
+        qint64 pid;
+        QByteArray program;
+        QByteArray host;
+        bool runs;
+    };
+    const std::vector<Case> cases = {
+        {"this process, of the program named", ::getpid(), self, host, true},
+        {"a live process of another program", other.pid(), self, host, false},
+        {"a live process of the program named", other.pid(), "sleep", host, true},
+        {"an ended process", endedPid, self, host, false},
+        {"written on another machine", endedPid, self, host + "-elsewhere", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, QByteArray::number(c.pid) + '\n' + c.program + '\n' + c.host + '\n');
+        EXPECT_EQ(LockFileInstance::HolderRuns(path), c.runs);
+    }
+    QFile::remove(path);
+    EXPECT_FALSE(LockFileInstance::HolderRuns(path));
+    // What a real lock writes names its holder.
+    LockFileInstance real(path);
+    ASSERT_TRUE(real.tryAcquire());
+    EXPECT_TRUE(LockFileInstance::HolderRuns(path));
+}
+
+// The start lock a sender hands down to the program it starts stays held when the sender is
+// gone, until the program lets it go; the program runs in the root folder and is told which
+// descriptor it holds.
+TEST(StartLock, HandedDownItOutlivesTheStarterUntilTheProgramLetsGo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VimbraUploader.start"));
+    const QString record = dir.filePath(QStringLiteral("started"));
+    const QString go = dir.filePath(QStringLiteral("go"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(go).constData(), 0600), 0);
+    // The program: says what it was given, waits for the word, lets go of the lock, lives on.
+    const QString script =
+        QStringLiteral("{ echo \"$%1\"; readlink /proc/$$/cwd; } > '%2.part' && mv '%2.part' '%2'\n"
+                       "read -r _ < '%3'\nexec 3>&-\nexec sleep 60")
+            .arg(QString::fromLatin1(StartLock::kInheritedVariable), record, go);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        QString error;
+        const std::unique_ptr<StartLock> lock = StartLock::Acquire(path, 1000, error);
+        pid_t program = -1;
+        if (lock)
+            program =
+                StartDetachedProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+                                     error, {lock->descriptor(), StartLock::kInheritedVariable});
+        (void)!::write(report[1], &program, sizeof program);
+        ::_exit(0); // the starter goes, its descriptor with it
+    }
+    ::close(report[1]);
+    pid_t program = -1;
+    ASSERT_EQ(::read(report[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
+    ::close(report[0]);
+    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
+    QFile started(record);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), QByteArray("3\n/\n"));
+
+    EXPECT_FALSE(StartLock::IsFree(path));
+    QString error;
+    EXPECT_EQ(StartLock::Acquire(path, 100, error), nullptr);
+    {
+        QFile word(go);
+        ASSERT_TRUE(word.open(QIODevice::WriteOnly));
+        word.write("go\n");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StartLock::IsFree(path); }, 10000));
+    EXPECT_NE(StartLock::Acquire(path, 1000, error), nullptr) << error.toStdString();
+    ::kill(program, SIGKILL);
+}
+
+// A started program takes the start lock the environment names only when the descriptor is the
+// lock's file; the variable goes either way, and what it adopts is not handed on.
+TEST(StartLock, OnlyTheLocksOwnFileIsAdopted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VimbraUploader.start"));
+    QString error;
+    std::unique_ptr<StartLock> sender = StartLock::Acquire(path, 1000, error);
+    ASSERT_NE(sender, nullptr) << error.toStdString();
+    // As exec() hands it over: another descriptor of the same open file, the sender's own gone.
+    const int inherited = ::dup(sender->descriptor());
+    ASSERT_GE(inherited, 0);
+    sender.reset();
+    const int other = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(other, 0);
+
+    {
+        const ScopedEnv env(StartLock::kInheritedVariable, QString::number(other));
+        EXPECT_EQ(StartLock::AdoptInherited(path), nullptr);
+        EXPECT_FALSE(qEnvironmentVariableIsSet(StartLock::kInheritedVariable));
+    }
+    EXPECT_EQ(::fcntl(other, F_GETFD), 0); // left as it was
+    ::close(other);
+
+    const ScopedEnv env(StartLock::kInheritedVariable, QString::number(inherited));
+    const std::shared_ptr<StartLock> adopted = StartLock::AdoptInherited(path);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_FALSE(qEnvironmentVariableIsSet(StartLock::kInheritedVariable));
+    EXPECT_EQ(adopted->descriptor(), inherited);
+    EXPECT_EQ(::fcntl(inherited, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_FALSE(StartLock::IsFree(path));
+    adopted->release();
+    EXPECT_TRUE(StartLock::IsFree(path));
 }

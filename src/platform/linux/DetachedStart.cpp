@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace vimbra {
 
 namespace {
@@ -49,7 +51,25 @@ bool WriteAll(int fd, const void* data, size_t size) {
 // Written here rather than with QProcess::startDetached: the Qt at hand cannot close the
 // descriptors a detached program inherits, and a sender's pipe held open by the program keeps a
 // script's `$(vimbra-send ...)` waiting for as long as the program runs.
-pid_t StartDetachedProgram(const QString& program, const QStringList& args, QString& error) {
+pid_t StartDetachedProgram(const QString& program, const QStringList& args, QString& error,
+                           const HandedDown& handDown) {
+    // The program's descriptor for what is handed down, and the first one closed.
+    constexpr int kHandedDownFd = 3;
+    const bool handing = handDown.fd >= 0 && !handDown.variable.isEmpty();
+    const int firstClosed = handing ? kHandedDownFd + 1 : kHandedDownFd;
+    std::vector<QByteArray> environment;
+    if (handing) {
+        const QByteArray prefix = handDown.variable + '=';
+        for (char** e = environ; *e != nullptr; ++e)
+            if (!QByteArray(*e).startsWith(prefix))
+                environment.emplace_back(*e);
+        environment.push_back(prefix + QByteArray::number(kHandedDownFd));
+    }
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     std::vector<QByteArray> bytes;
     bytes.push_back(QFile::encodeName(program));
     for (const QString& a : args)
@@ -82,13 +102,19 @@ pid_t StartDetachedProgram(const QString& program, const QStringList& args, QStr
         if (grandchild < 0)
             Fail(report, errno);
         if (grandchild == 0) {
-            // The report pipe moves above the standard descriptors (they may have been closed
-            // in the starter, so it could be one of them), which then all read and write
-            // /dev/null. Everything else the starter had open goes; the pipe itself closes as
-            // exec succeeds.
-            const int kept = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
+            // The report pipe moves above the standard descriptors and the one handed down
+            // (they may have been closed in the starter, so it could be one of them), which
+            // then all read and write /dev/null. Everything else the starter had open goes; the
+            // pipe itself closes as exec succeeds.
+            const int kept = ::fcntl(report, F_DUPFD_CLOEXEC, firstClosed);
             if (kept < 0)
                 Fail(report, errno);
+            if (handing) {
+                // dup2 leaves the copy open across exec; the same number needs it said.
+                if (handDown.fd != kHandedDownFd ? ::dup2(handDown.fd, kHandedDownFd) < 0
+                                                 : ::fcntl(kHandedDownFd, F_SETFD, 0) != 0)
+                    Fail(kept, errno);
+            }
             // Not close-on-exec: where the standard descriptors were closed it is one of them.
             const int null = ::open("/dev/null", O_RDWR);
             if (null < 0)
@@ -96,16 +122,22 @@ pid_t StartDetachedProgram(const QString& program, const QStringList& args, QStr
             for (int target = 0; target <= 2; ++target)
                 if (::dup2(null, target) < 0)
                     Fail(kept, errno);
-            if (kept > 3)
-                ::close_range(3, static_cast<unsigned>(kept) - 1, 0);
+            if (kept > firstClosed)
+                ::close_range(static_cast<unsigned>(firstClosed), static_cast<unsigned>(kept) - 1,
+                              0);
             ::close_range(static_cast<unsigned>(kept) + 1, ~0U, 0);
+            if (::chdir("/") != 0)
+                Fail(kept, errno);
             struct sigaction dfl {};
             dfl.sa_handler = SIG_DFL;
             ::sigaction(SIGPIPE, &dfl, nullptr);
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execv(argv[0], argv.data());
+            if (handing)
+                ::execve(argv[0], argv.data(), envp.data());
+            else
+                ::execv(argv[0], argv.data());
             Fail(kept, errno);
         }
         ChildReport r;

@@ -15,6 +15,7 @@
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtTrayIcon.h"
 #include "platform/linux/SettingsStore.h"
+#include "platform/linux/StartLock.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11Clipboard.h"
 #include "platform/linux/X11HotKey.h"
@@ -32,8 +33,14 @@ namespace vimbra {
 
 Platform MakeLinuxPlatform() {
     Platform p;
+    // Started by a sender, this program holds the sender's start lock until it knows whether it
+    // listens for files: other senders wait for it rather than start another program.
+    const std::shared_ptr<StartLock> startLock =
+        StartLock::AdoptInherited(StartLock::defaultPath());
     p.paths = std::make_unique<LinuxPaths>();
-    p.singleInstance = std::make_unique<LockFileInstance>(LockFileInstance::defaultLockPath());
+    auto instance = std::make_unique<LockFileInstance>(LockFileInstance::defaultLockPath());
+    instance->holdStartLock(startLock);
+    p.singleInstance = std::move(instance);
     p.preferences = std::make_unique<SettingsStore>();
     p.dialogs = std::make_unique<QtDialogs>();
     p.shell = std::make_unique<DesktopShellOpen>();
@@ -41,7 +48,9 @@ Platform MakeLinuxPlatform() {
     p.taskbar = std::make_unique<LauncherEntryTaskbar>(QStringLiteral("vimbra-uploader.desktop"));
     p.windows = std::make_unique<X11WindowSystem>();
     p.clock = std::make_unique<SystemClock>();
-    p.handOff = std::make_unique<LocalHandOffServer>(LocalHandOffServer::defaultSocketPath());
+    auto handOff = std::make_unique<LocalHandOffServer>(LocalHandOffServer::defaultSocketPath());
+    handOff->holdStartLock(startLock);
+    p.handOff = std::move(handOff);
     // The file manager's entries run the vimbra-send installed beside the program.
     p.contextMenus = std::make_unique<FileManagerEntries>(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),

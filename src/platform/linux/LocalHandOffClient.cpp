@@ -41,7 +41,7 @@ bool LocalHandOffClient::connectToServer() {
     if (fd_.valid())
         return true;
     LocalSocketAddress address;
-    if (!MakeLocalSocketAddress(path_, address))
+    if (!LocalSocketAddressToConnect(path_, address))
         return false;
     const QDeadlineTimer deadline(timeoutMs_);
     for (;;) {
@@ -50,7 +50,8 @@ bool LocalHandOffClient::connectToServer() {
             return false;
         if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address),
                       address.length) == 0) {
-            // A name in the abstract namespace can be taken by anyone: talk only to our own.
+            // A name in the abstract namespace can be taken by anyone (an old one of ours, seen
+            // while it was in use): talk only to our own.
             if (!PeerIsThisUser(fd.get()))
                 return false;
             fd_ = std::move(fd);

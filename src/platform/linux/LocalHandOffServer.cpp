@@ -2,6 +2,7 @@
 
 #include "platform/linux/LocalSocketAddress.h"
 #include "platform/linux/LockFileInstance.h"
+#include "platform/linux/StartLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,17 @@ bool Answers(const LocalSocketAddress& address) {
                   address.length) == 0)
         return true;
     return errno == EAGAIN || errno == EINPROGRESS;
+}
+
+// Whether a server of this user answers at an abstract name. Anyone may have bound a name that
+// is no longer ours, and a full queue tells nothing of who listens: only a connection taken by
+// one of ours counts.
+bool OursAnswers(const LocalSocketAddress& address) {
+    const UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    return probe.valid() &&
+           ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address.address),
+                     address.length) == 0 &&
+           PeerIsThisUser(probe.get());
 }
 } // namespace
 
@@ -201,8 +213,10 @@ void LocalHandOffServer::close() {
     if (!listener_.valid())
         return;
     listener_.reset();
-    if (abstract_)
+    if (address_.abstract) {
+        WithdrawAbstractName(path_, address_);
         return;
+    }
     // The socket file goes with the server, unless another program has put its own there.
     const QByteArray file = QFile::encodeName(path_);
     struct stat st {};
@@ -210,13 +224,28 @@ void LocalHandOffServer::close() {
         ::unlink(file.constData());
 }
 
+void LocalHandOffServer::holdStartLock(std::shared_ptr<StartLock> lock) {
+    startLock_ = std::move(lock);
+}
+
 bool LocalHandOffServer::listen(QString& error) {
+    const bool listening = startListening(error);
+    // Whether it listens or cannot, the sender that started this program, and those waiting to
+    // start one, need wait no longer.
+    if (startLock_) {
+        startLock_->release();
+        startLock_.reset();
+    }
+    return listening;
+}
+
+bool LocalHandOffServer::startListening(QString& error) {
     if (listener_.valid()) {
         error = QStringLiteral("already listening at %1").arg(path_);
         return false;
     }
     LocalSocketAddress address;
-    if (!MakeLocalSocketAddress(path_, address)) {
+    if (!NewLocalSocketAddressToListen(path_, address)) {
         error = QStringLiteral("no socket path");
         return false;
     }
@@ -228,17 +257,19 @@ bool LocalHandOffServer::listen(QString& error) {
     }
     struct stat st {};
     if (address.abstract) {
-        // The name goes with the process that holds it; one in use belongs to a live server.
-        if (::bind(fd.get(), where, address.length) != 0) {
-            error = errno == EADDRINUSE
-                        ? QStringLiteral("another program already listens for %1").arg(path_)
-                        : QStringLiteral("cannot listen for %1: %2").arg(path_, ErrorText(errno));
+        // A program of ours that listens under the name written for this path keeps it.
+        if (LocalSocketAddress current;
+            LocalSocketAddressToConnect(path_, current) && OursAnswers(current)) {
+            error = QStringLiteral("another program already listens for %1").arg(path_);
             return false;
         }
-        if (::listen(fd.get(), SOMAXCONN) != 0) {
+        if (::bind(fd.get(), where, address.length) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
             error = QStringLiteral("cannot listen for %1: %2").arg(path_, ErrorText(errno));
             return false;
         }
+        // Senders find the name only now that it is ours and taken.
+        if (!PublishAbstractName(path_, address, error))
+            return false;
     } else {
         const QByteArray file = QFile::encodeName(path_);
         if (::lstat(file.constData(), &st) == 0) {
@@ -264,7 +295,7 @@ bool LocalHandOffServer::listen(QString& error) {
         fileDevice_ = st.st_dev;
         fileInode_ = st.st_ino;
     }
-    abstract_ = address.abstract;
+    address_ = address;
     listener_ = std::move(fd);
     incoming_.setSocket(listener_.get());
     incoming_.setEnabled(true);

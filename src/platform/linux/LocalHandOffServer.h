@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/HandOffChannel.h"
 #include "platform/HandOffFraming.h"
+#include "platform/linux/LocalSocketAddress.h"
 #include "platform/linux/UniqueFd.h"
 
 #include <QObject>
@@ -8,9 +9,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 #include <sys/types.h>
 
 namespace vimbra {
+
+class StartLock;
 
 // What one peer of the hand-off channel may take.
 struct LocalHandOffLimits {
@@ -31,8 +36,13 @@ public:
 
     // Listens at the socket path with user-only access. A socket file left behind by a killed
     // program is replaced; one that a live server answers on is not.
-    // A path too long for a socket file gives an abstract socket named after it instead.
+    // A path too long for a socket file gives a new random abstract name instead, written
+    // beside the path for the senders.
     bool listen(QString& error) override;
+    // The start lock of the sender that started this program, handed down to it: held until the
+    // first listen() has been tried, so that other senders hand their files to this program
+    // instead of starting another, also when that sender is gone.
+    void holdStartLock(std::shared_ptr<StartLock> lock);
     // Stops listening at once: the socket goes, and peers that are still connected are cut off
     // unanswered. listen() may start again.
     void close() override;
@@ -50,6 +60,7 @@ Q_SIGNALS:
 private:
     class Peer;
     friend class Peer;
+    bool startListening(QString& error);
     void accept();
     quint32 handle(const HandOffRequest& request) const { return deliver(request); }
 
@@ -62,7 +73,8 @@ private:
     // The socket file this server made, removed when it goes if nobody replaced it meanwhile.
     dev_t fileDevice_ = 0;
     ino_t fileInode_ = 0;
-    bool abstract_ = false; // listening on an abstract name, no socket file
+    LocalSocketAddress address_; // where it listens
+    std::shared_ptr<StartLock> startLock_;
     // Parent of the peers; declared last so that the peers go first.
     QObject peers_;
 };

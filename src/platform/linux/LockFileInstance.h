@@ -8,6 +8,8 @@
 
 namespace vimbra {
 
+class StartLock;
+
 // The single-instance lock: a QLockFile in a private per-user folder. QLockFile takes over a
 // lock whose owner process is gone (for instance killed with SIGKILL); a lock whose owner lives,
 // even one in the middle of starting or ending, is never removed.
@@ -18,6 +20,14 @@ public:
     explicit LockFileInstance(QString lockPath);
     bool tryAcquire() override;
     void release() override;
+    // The start lock handed down by the sender that started this program: let go as soon as
+    // tryAcquire() finds another instance holding the lock (this one will not listen for files).
+    void holdStartLock(std::shared_ptr<StartLock> lock) { startLock_ = std::move(lock); }
+
+    // True when the lock file at `path` names a live process of our program, as the lock's own
+    // take-over rule sees it: a lock whose process has ended, or whose process id now belongs to
+    // another program, is stale (the program takes it over as it starts).
+    static bool HolderRuns(const QString& path);
 
     // "VimbraUploader.lock" in the first safe folder of: the per-user runtime folder, a private
     // folder in the system's temporary folder, a private folder in the user's cache folder.
@@ -29,6 +39,7 @@ public:
 
 private:
     std::unique_ptr<QLockFile> lock_;
+    std::shared_ptr<StartLock> startLock_;
 };
 
 } // namespace vimbra
