@@ -9,20 +9,33 @@
 #   window comes back there.
 # - three: three monitors of different sizes, the program scaled by QT_SCALE_FACTOR=1.5; the
 #   whole desktop is stored pixel for pixel, black where no monitor is.
-# Usage: monitors_e2e.sh BIN_DIR two|three
+# - two175: as two, on a desktop scaled by 1.75 ("Xft.dpi: 168"), where no whole number of points
+#   makes the primary's 1280 x 800 pixels: the primary is taken whole, the picker covers it to
+#   the pixel, and the whole desktop shows every monitor's last column and row.
+# Usage: monitors_e2e.sh BIN_DIR two|three|two175
 source "$(dirname "$0")/xsession.sh"
 bin="$1"
 layout="${2:-}"
 case "$layout" in
-two) start_xorg_monitors 2304x800 1280x800+1024+0 1024x768+0+0 ;;
+two | two175) start_xorg_monitors 2304x800 1280x800+1024+0 1024x768+0+0 ;;
 three) start_xorg_monitors 3104x1000 1280x800+1024+0 1024x768+0+232 800x600+2304+0 ;;
-*) fail "usage: monitors_e2e.sh BIN_DIR two|three" ;;
+*) fail "usage: monitors_e2e.sh BIN_DIR two|three|two175" ;;
 esac
 start_hostemu "$bin"
 SOLID_BIN=$bin
 source "$(dirname "$0")/solidwindows.sh"
 
 CLICK_SCALE=1
+# Where the selection window goes: over the primary, and over the whole desktop.
+primary_cover="1024 0 1280 800" desktop_cover="0 0 2304 800"
+if [ "$layout" = two175 ]; then
+    set_dpi 168
+    CLICK_SCALE=1.75
+    # The fewest whole points that cover the pixels: 732 points make 1281 of them, one beyond
+    # the primary's right edge; the desktop's corner starts no whole point of the primary (the
+    # monitor the window is counted on), so the window starts a pixel before it.
+    primary_cover="1024 0 1281 800" desktop_cover="-1 0 2305 800"
+fi
 source "$(dirname "$0")/capture_checks.sh"
 
 # start_program [PREFERENCE...]: the program with those preferences; its main window in $win.
@@ -38,7 +51,7 @@ stop_program() {
     wait "$pid" 2>/dev/null || true
     rm -f "$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
 }
-if [ "$layout" = two ]; then
+if [ "$layout" != three ]; then
     window left 00ffff 1024x768+0+0 --title Left
     window primaryA ff0000 640x800+1024+0 --title PrimaryA
     window primaryB 00ff00 640x800+1664+0 --title PrimaryB
@@ -47,7 +60,7 @@ if [ "$layout" = two ]; then
     # --- Only the primary monitor: the area selection covers it at its place.
     start_program OptUsePrimaryMonitor_Checked=true
     xdotool windowmove --sync "$win" 1100 100
-    shot=$(area "1024 0 1280 800" 1024 0 2303 799 1)
+    shot=$(area "$primary_cover" 1024 0 2303 799 1)
     expect_parts "$shot" 1280x800 ff0000 0 0 640 800 00ff00 640 0 640 800
 
     # --- The picker covers the primary; a click on a window's cell picks it.
@@ -59,7 +72,7 @@ if [ "$layout" = two ]; then
     start_program OptUsePrimaryMonitor_Checked=false
     xdotool windowmove --sync "$win" 100 100
     before=$(geometry "$win")
-    shot=$(area "0 0 2304 800" 2303 799 0 0 3)
+    shot=$(area "$desktop_cover" 2303 799 0 0 3)
     expect_parts "$shot" 2304x800 00ffff 0 0 1024 768 000000 0 768 1024 32 \
         ff0000 1024 0 640 800 00ff00 1664 0 640 800
     back() { viewable "$win" && [ "$(geometry "$win")" = "$before" ]; }
