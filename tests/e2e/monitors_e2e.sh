@@ -32,9 +32,11 @@ if [ "$layout" = two175 ]; then
     set_dpi 168
     CLICK_SCALE=1.75
     # The fewest whole points that cover the pixels: 732 points make 1281 of them, one beyond
-    # the primary's right edge; the desktop's corner starts no whole point of the primary (the
-    # monitor the window is counted on), so the window starts a pixel before it.
-    primary_cover="1024 0 1281 800" desktop_cover="-1 0 2305 800"
+    # the primary's right edge. The desktop's corner starts no whole point of the primary (the
+    # monitor the window is counted on): the window starts where the last point before it lands,
+    # 586 points left of the primary's corner, 1025.5 pixels rounded away from it, so two pixels
+    # before the corner.
+    primary_cover="1024 0 1281 800" desktop_cover="-2 0 2307 800"
 fi
 source "$(dirname "$0")/capture_checks.sh"
 
