@@ -51,7 +51,8 @@ area() {
     newest_capture
 }
 # open_picker EXPECTED-GEOMETRY: opens the window picker, which must cover EXPECTED-GEOMETRY;
-# sets $k (the grid's columns) and $titled (the windows with a cell, in cell order).
+# sets $k (the grid's columns) and $titled (the windows with a cell, in cell order, the root
+# window last for the desktop's cell).
 open_picker() {
     local expected=$1 picker= w _ n=0 wid rest
     for _ in 1 2 3; do # a click just after a capture may come before the window takes it
@@ -72,6 +73,7 @@ open_picker() {
         n=$((n + 1))
         [ -n "$rest" ] && titled+=("$((wid))")
     done < <("$bin/picker_probe" list)
+    titled+=("$(($(xwininfo -root | awk '/Window id/ { print $4 }')))")
     k=1
     while [ $((k * k)) -lt $((n + 1)) ]; do k=$((k + 1)); done
 }
