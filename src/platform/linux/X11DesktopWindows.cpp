@@ -45,6 +45,10 @@ private:
     xcb_screen_t* screen_ = nullptr;
     std::optional<xcb::Atoms> atoms_;
     xcb_window_t timeWindow_ = XCB_WINDOW_NONE;
+    // The window last put over the primary monitor and its device pixels: a window manager
+    // may not have carried out the request yet when the pictures are set up.
+    xcb_window_t covering_ = XCB_WINDOW_NONE;
+    QSize covered_;
 };
 
 bool X11DesktopWindows::open() {
@@ -282,23 +286,21 @@ QSize X11DesktopWindows::coverPrimaryMonitor(QWidget* window) {
                              XCB_CONFIG_WINDOW_HEIGHT,
                          place.data());
     xcb_flush(qt);
-    return pixels.size();
+    covering_ = id;
+    covered_ = pixels.size();
+    return covered_;
 }
 
 std::unique_ptr<ThumbnailRenderer> X11DesktopWindows::createThumbnails(QWidget* target) {
     if (target == nullptr)
         return nullptr;
-    // The pictures are drawn by the X server, in device pixels: the window's size as the server
-    // has it, which at a fractional scale is not its size in points times the scale.
+    // The pictures are drawn by the X server, in device pixels: the monitor's size where the
+    // window was put over it, else the window's size in points times the scale, as the toolkit
+    // sized the native window.
     const auto id = static_cast<xcb_window_t>(target->winId());
-    QSize size = DevicePixelSize(target->size(), target->devicePixelRatioF());
-    if (xcb_connection_t* qt = QtConnection()) {
-        const xcb::Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(qt, xcb_get_geometry(qt, id), nullptr));
-        if (geometry)
-            size = QSize(geometry->width, geometry->height);
-    }
-    return MakeX11Thumbnails(id, size);
+    return MakeX11Thumbnails(
+        id,
+        id == covering_ ? covered_ : DevicePixelSize(target->size(), target->devicePixelRatioF()));
 }
 
 } // namespace
