@@ -133,7 +133,7 @@ TEST(CropWizardMonitors, TakesThePixelTheWindowSystemNames) {
         SendMouse(window.image1(), type, QPointF((PointOf(pixel + toWindow)).toPoint()),
                   Qt::LeftButton);
     };
-    const QPoint from(1, 3);
+    const QPoint from(2, 3);
     const QPoint to(primary.width() - 1, primary.height() - 1);
     send(QEvent::MouseButtonPress, from);
     send(QEvent::MouseMove, (from + to) / 2);
