@@ -7,6 +7,7 @@ packages=(
     libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev libcpp-httplib-dev
     libx11-dev libxcb1-dev libxcomposite-dev libxtst-dev
     libxcb-composite0-dev libxcb-damage0-dev libxcb-render0-dev libxcb-render-util0-dev
+    libxcb-randr0-dev libxcb-xinput-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-svg-dev desktop-file-utils appstream groff-base
     xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core trayer xcompmgr

@@ -29,14 +29,15 @@ int main(int argc, char** argv) {
     if (portal)
         areaSelector = std::make_unique<vimbra::ScreenAreaSelector>();
     else
-        areaSelector = std::make_unique<vimbra::CropWizardAreaSelector>();
+        areaSelector = std::make_unique<vimbra::CropWizardAreaSelector>(platform.pointer.get());
     std::unique_ptr<vimbra::DesktopWindows> desktopWindows;
     std::unique_ptr<vimbra::WindowPicker> windowPicker;
     if (portal) {
         windowPicker = std::make_unique<vimbra::DesktopChooserPicker>(*platform.screen);
     } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         desktopWindows = vimbra::MakeX11DesktopWindows();
-        windowPicker = std::make_unique<vimbra::DwmWindowPicker>(*desktopWindows);
+        windowPicker =
+            std::make_unique<vimbra::DwmWindowPicker>(*desktopWindows, platform.pointer.get());
     }
     vimbra::ProgramWindows windows =
         vimbra::StartProgram(platform, QApplication::arguments().mid(1));

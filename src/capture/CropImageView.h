@@ -29,6 +29,8 @@ public:
     qreal scale() const { return scale_; }
     // The screenshot pixel under a point of the view.
     QPoint pixelAt(QPointF point) const;
+    // The screenshot pixel shown on a device pixel of the view (counted from its corner).
+    QPoint pixelAtDevice(QPoint device) const { return device - offset_; }
 
     // Where the size text of the selection's current state is drawn (empty when none): its
     // top-left corner 20 points left of and 5 below the mouse.

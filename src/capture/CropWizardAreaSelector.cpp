@@ -8,7 +8,7 @@ QImage CropWizardAreaSelector::selectArea(const QImage& screenshot, const QRect&
                                           bool primaryMonitorOnly, QWidget* owner) {
     if (screenshot.isNull())
         return {};
-    TCropWizardFS window(screenshot, owner);
+    TCropWizardFS window(screenshot, owner, pointer_);
     window.prepare(captureRect, primaryMonitorOnly);
     window.exec();
     return window.result();

@@ -8,7 +8,7 @@ namespace vimbra {
 
 NativeWindow DwmWindowPicker::pickWindow(QWidget* owner) {
     (void)owner; // the picker covers the screen above every window; it needs no parent
-    TDwmWindows picker(desktop_);
+    TDwmWindows picker(desktop_, nullptr, pointer_);
     picker.Start();
     QEventLoop loop;
     QObject::connect(&picker, &TDwmWindows::closed, &loop, &QEventLoop::quit);

@@ -3,6 +3,7 @@
 #include "capture/CropImageView.h"
 #include "capture/naming/CaptureRect.h"
 #include "imaging/BitmapFilters.h"
+#include "platform/PointerPixels.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -33,10 +34,11 @@ QImage Lightened(const QImage& screenshot) {
 
 } // namespace
 
-TCropWizardFS::TCropWizardFS(const QImage& screenshot, QWidget* owner)
+TCropWizardFS::TCropWizardFS(const QImage& screenshot, QWidget* owner, PointerPixels* pointer)
     : QDialog(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::X11BypassWindowManagerHint),
-      source_(screenshot), shade_(Lightened(screenshot)), selection_(screenshot.size()) {
+      source_(screenshot), shade_(Lightened(screenshot)), selection_(screenshot.size()),
+      pointer_(pointer) {
     setObjectName(QStringLiteral("CropWizardFS"));
     setWindowTitle(QStringLiteral("Cropping Wizard"));
     setModal(true);
@@ -128,17 +130,27 @@ bool TCropWizardFS::event(QEvent* event) {
 bool TCropWizardFS::Image1Mouse(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        Image1MouseDown(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
+        Image1MouseDown(pixelOf(*static_cast<QMouseEvent*>(event)));
         return true;
     case QEvent::MouseMove:
-        Image1MouseMove(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
+        Image1MouseMove(pixelOf(*static_cast<QMouseEvent*>(event)));
         return true;
     case QEvent::MouseButtonRelease:
-        Image1MouseUp(Image1->pixelAt(static_cast<QMouseEvent*>(event)->position()));
+        Image1MouseUp(pixelOf(*static_cast<QMouseEvent*>(event)));
         return true;
     default:
         return false;
     }
+}
+
+QPoint TCropWizardFS::pixelOf(const QMouseEvent& event) const {
+    // The toolkit's position may be rounded to a whole point, which at a fractional scale is not
+    // the pixel the pointer is on; the window system's report of the event names it. Image1
+    // sits at the window's corner, so both count from there.
+    if (pointer_ != nullptr && !coversScreen_)
+        if (const std::optional<QPoint> device = pointer_->pixelOf(*this, event))
+            return Image1->pixelAtDevice(*device);
+    return Image1->pixelAt(event.position());
 }
 
 void TCropWizardFS::FormKeyDown(int qtKey) {

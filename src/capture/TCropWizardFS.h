@@ -7,17 +7,22 @@
 #include <QDialog>
 #include <QImage>
 
+class QMouseEvent;
 class QScreen;
 
 namespace vimbra {
 
 class CropImageView;
+class PointerPixels;
 
 class TCropWizardFS final : public QDialog {
     Q_OBJECT
 public:
     // Keeps the screenshot as it is for the crop and lightens a copy of it for the display.
-    explicit TCropWizardFS(const QImage& screenshot, QWidget* owner = nullptr);
+    // `pointer`, where given, names the device pixel of each mouse event (it must outlive the
+    // window); else the toolkit's positions are mapped to pixels.
+    explicit TCropWizardFS(const QImage& screenshot, QWidget* owner = nullptr,
+                           PointerPixels* pointer = nullptr);
     ~TCropWizardFS() override;
 
     // Covers captureRect (device pixels of the screen, the screenshot's size) and shows the
@@ -50,11 +55,14 @@ protected:
 private:
     // A mouse event in Image1's coordinates; false for other events.
     bool Image1Mouse(QEvent* event);
+    // The screenshot pixel under the mouse at the event.
+    QPoint pixelOf(const QMouseEvent& event) const;
     void finish(CropSelection::Outcome outcome);
 
     const QImage source_; // SourceBitmap: the unaltered screenshot
     QImage shade_;        // ShadeImage: the lightened copy, the source of every repaint
     CropSelection selection_;
+    PointerPixels* pointer_;
     CropImageView* Image1 = nullptr;
     QImage result_;
     bool keyboardGrabbed_ = false;

@@ -1,6 +1,7 @@
 #include "capture/TDwmWindows.h"
 
 #include "platform/DevicePixels.h"
+#include "platform/PointerPixels.h"
 
 #include "capture/TTopMostWindow.h"
 
@@ -32,8 +33,8 @@ QRect primaryScreen() {
 
 } // namespace
 
-TDwmWindows::TDwmWindows(DesktopWindows& desktop, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), desktop_(desktop) {
+TDwmWindows::TDwmWindows(DesktopWindows& desktop, QWidget* parent, PointerPixels* pointer)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), desktop_(desktop), pointer_(pointer) {
     setWindowTitle(QStringLiteral("DwmWindows"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette black = palette();
@@ -58,19 +59,28 @@ void TDwmWindows::FormCreate() {
 }
 
 QSize TDwmWindows::devicePixels() const {
-    return DevicePixelSize(size(), devicePixelRatioF());
+    return pixels_.isValid() ? pixels_ : DevicePixelSize(size(), devicePixelRatioF());
 }
 
 QPoint TDwmWindows::pixelAt(QPointF point) const {
     return DevicePixelAt(point, devicePixelRatioF());
 }
 
+QPoint TDwmWindows::pixelOf(const QMouseEvent& event) const {
+    // At a fractional scale the toolkit's position may be rounded to a whole point, off the pixel
+    // the pointer is on; the window system's report of the event names it.
+    if (pointer_ != nullptr)
+        if (const std::optional<QPoint> device = pointer_->pixelOf(*this, event))
+            return *device;
+    return pixelAt(event.position());
+}
+
 void TDwmWindows::Start() {
     // The grid, its pictures and the hit test all count the device pixels of the window, which
     // covers the primary monitor at its own place.
     setWindowOpacity(1.0);
-    setGeometry(primaryScreen());
-    const auto self = static_cast<NativeWindow>(winId()); // created on its monitor, at its scale
+    pixels_ = desktop_.coverPrimaryMonitor(this);
+    const auto self = static_cast<NativeWindow>(winId());
     const QSize screen = devicePixels();
     renderer_ = desktop_.createThumbnails(this);
     if (!renderer_)
@@ -85,7 +95,7 @@ void TDwmWindows::Start() {
 
 void TDwmWindows::mouseMoveEvent(QMouseEvent* event) {
     if (model_) {
-        const QPoint p = pixelAt(event->position());
+        const QPoint p = pixelOf(*event);
         model_->FormMouseMove(p.x(), p.y());
     }
 }
@@ -98,7 +108,7 @@ void TDwmWindows::mouseReleaseEvent(QMouseEvent* event) {
         button = DwmWindowsModel::Button::Left;
     else if (event->button() == Qt::RightButton)
         button = DwmWindowsModel::Button::Right;
-    const QPoint p = pixelAt(event->position());
+    const QPoint p = pixelOf(*event);
     if (const auto picked = model_->FormMouseUp(button, p.x(), p.y())) {
         PickedWindow_ = *picked;
         close();

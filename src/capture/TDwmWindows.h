@@ -6,6 +6,7 @@
 
 namespace vimbra {
 
+class PointerPixels;
 class TTopMostWindow;
 
 // The window picker: a window over the primary monitor that shows every taskbar window as a live
@@ -14,7 +15,10 @@ class TTopMostWindow;
 class TDwmWindows : public QWidget {
     Q_OBJECT
 public:
-    explicit TDwmWindows(DesktopWindows& desktop, QWidget* parent = nullptr);
+    // `pointer`, where given, names the device pixel of each mouse event (it must outlive the
+    // window); else the toolkit's positions are mapped to pixels.
+    explicit TDwmWindows(DesktopWindows& desktop, QWidget* parent = nullptr,
+                         PointerPixels* pointer = nullptr);
     ~TDwmWindows() override;
 
     // Covers the primary screen, opaque, and lays out and registers every picture. The cells
@@ -24,6 +28,8 @@ public:
     // The window's size in device pixels, and the device pixel under a point of it.
     QSize devicePixels() const;
     QPoint pixelAt(QPointF point) const;
+    // The device pixel under the mouse at the event.
+    QPoint pixelOf(const QMouseEvent& event) const;
 
     // The window picked by a left click; 0 until then and after a cancel.
     NativeWindow PickedWindow() const { return PickedWindow_; }
@@ -44,6 +50,8 @@ private:
     void FormClose();
 
     DesktopWindows& desktop_;
+    PointerPixels* pointer_;
+    QSize pixels_; // the window's device pixels once started
     std::unique_ptr<ThumbnailRenderer> renderer_;
     std::unique_ptr<DwmWindowsModel> model_;
     NativeWindow PickedWindow_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ScreenGrabber.h"
 
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     virtual void activate(NativeWindow window) = 0;
     // Keeps one of our own windows above all normal windows, or lets it go back among them.
     virtual void keepAbove(QWidget* window, bool above) = 0;
+    // Puts one of our own windows over the primary monitor, at its place, to the device pixel;
+    // the window's size in device pixels (what its live pictures and the mouse count in).
+    virtual QSize coverPrimaryMonitor(QWidget* window) = 0;
     // Live pictures of other windows drawn into `target`, which covers the given size; null when
     // the session cannot draw them (the target then stays as it is).
     virtual std::unique_ptr<ThumbnailRenderer> createThumbnails(QWidget* target) = 0;

@@ -8,6 +8,7 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/HandOffChannel.h"
 #include "platform/Paths.h"
+#include "platform/PointerPixels.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/ShellOpen.h"

@@ -18,6 +18,7 @@ class GlobalHotKey;
 class ContextMenus;
 class TrayIcon;
 class DesktopNotifications;
+class PointerPixels;
 
 // The outside world, as the program sees it. Created once at start (the Linux implementation in
 // main, fakes in tests) and handed to whoever needs a part of it.
@@ -37,6 +38,7 @@ struct Platform {
     std::unique_ptr<ContextMenus> contextMenus;          // the file manager's entries, when offered
     std::unique_ptr<TrayIcon> tray;                      // null: no tray icon at all
     std::unique_ptr<DesktopNotifications> notifications; // null: nothing is shown
+    std::unique_ptr<PointerPixels> pointer; // null: the toolkit's mouse positions are all there is
 
     Platform();
     Platform(Platform&&) noexcept;

@@ -8,6 +8,7 @@
 #include "capture/DwmWindowPicker.h"
 #include "capture/TCropWizardFS.h"
 #include "capture/TDwmWindows.h"
+#include "platform/fake/FakeCapture.h"
 #include "platform/fake/FakeDesktopWindows.h"
 
 #include <QFile>
@@ -113,6 +114,31 @@ TEST(CropWizardMonitors, CoversEachMonitorAndTheWholeDesktopAndCropsTheirDeviceP
         SendMouse(image, QEvent::MouseButtonRelease, PointOf(to + toWindow), Qt::LeftButton);
         EXPECT_EQ(window.result(), screenshot.copy(QRect(from, to)));
     }
+}
+
+// Where the window system names the device pixel of a mouse event, the selection takes it rather
+// than the toolkit's position, which on X11 comes rounded to a whole point: at a fractional scale
+// that misses pixels (the screen's last one among them) or lands on the next one.
+TEST(CropWizardMonitors, TakesThePixelTheWindowSystemNames) {
+    const QRect primary = ConfiguredMonitors().at(0);
+    const QImage screenshot = Screenshot(primary.width(), primary.height());
+    fake::FakePointerPixels pointer;
+    TCropWizardFS window(screenshot, nullptr, &pointer);
+    window.prepare(primary, true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint toWindow = primary.topLeft() - NativeGeometry(window).topLeft();
+    const auto send = [&](QEvent::Type type, QPoint pixel) {
+        pointer.pixel = pixel + toWindow;
+        SendMouse(window.image1(), type, QPointF((PointOf(pixel + toWindow)).toPoint()),
+                  Qt::LeftButton);
+    };
+    const QPoint from(2, 3);
+    const QPoint to(primary.width() - 1, primary.height() - 1);
+    send(QEvent::MouseButtonPress, from);
+    send(QEvent::MouseMove, (from + to) / 2);
+    send(QEvent::MouseButtonRelease, to);
+    EXPECT_EQ(window.result(), screenshot.copy(QRect(from, to)));
 }
 
 // The lightened screenshot is shown one picture pixel per device pixel, the selection as its

@@ -3,6 +3,7 @@
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/X11HotKey.h"
 #include "platform/linux/X11ScreenGrabber.h"
+#include "platform/linux/X11WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -143,6 +144,15 @@ TEST(X11Capture, ScreenRectanglesArePixelExact) {
     ASSERT_EQ(edge.size(), QSize(20, 20));
     EXPECT_EQ(edge.pixel(15, 15), qRgb(0, 0, 0));
     EXPECT_TRUE(grabber.grabScreen(QRect()).isNull());
+}
+
+// The picker is offered only where the server draws its live pictures (Composite, DAMAGE and
+// RENDER): picker_extensions_e2e.sh runs this on servers without one of them, named in
+// E2E_SERVER_LACKS; here the full server offers it.
+TEST(X11Capture, PickerIsOfferedOnlyWithCompositeDamageAndRender) {
+    const QString lacking = qEnvironmentVariable("E2E_SERVER_LACKS");
+    EXPECT_EQ(X11WindowSystem().windowPickerAvailable(), lacking.isEmpty())
+        << "server without " << lacking.toStdString();
 }
 
 TEST(X11Capture, WindowGrabIsTheRaisedFrameAroundTheClient) {

@@ -50,14 +50,11 @@ area() {
     wait_until captures_reach "$6" || fail "no area capture stored: $(cat "$E2E_HOME/program.log")"
     newest_capture
 }
-# pick EXPECTED-GEOMETRY WINDOW TITLE COUNT: opens the window picker, which must cover
-# EXPECTED-GEOMETRY, and clicks the cell of the window (by the grid rule over the picker's
-# device pixels) until COUNT captures are stored; the stored picture, named after TITLE, is in
-# $shot.
-pick() {
-    local expected=$1 target=$2 title=$3 count=$4 picker= w _ n=0 titled=() wid rest k i x= y=
-    local px py pw ph
-    read -r px py pw ph <<<"$expected"
+# open_picker EXPECTED-GEOMETRY: opens the window picker, which must cover EXPECTED-GEOMETRY;
+# sets $k (the grid's columns) and $titled (the windows with a cell, in cell order, the root
+# window last for the desktop's cell).
+open_picker() {
+    local expected=$1 picker= w _ n=0 wid rest
     for _ in 1 2 3; do # a click just after a capture may come before the window takes it
         click 123 25   # ButtonSelectAeroWindow
         for _ in $(seq 50); do
@@ -70,20 +67,57 @@ pick() {
         [ -n "$picker" ] && break
     done
     [ -n "$picker" ] || fail "no picker covering $expected: $(xdotool search --onlyvisible --name DwmWindows | xargs -r -n 1 xwininfo -id)"
+    titled=()
     while read -r wid rest; do
         [ "$((wid))" = "$((picker))" ] && continue
         n=$((n + 1))
         [ -n "$rest" ] && titled+=("$((wid))")
     done < <("$bin/picker_probe" list)
+    titled+=("$(($(xwininfo -root | awk '/Window id/ { print $4 }')))")
     k=1
     while [ $((k * k)) -lt $((n + 1)) ]; do k=$((k + 1)); done
-    for i in "${!titled[@]}"; do
-        [ "${titled[$i]}" = "$(($target))" ] || continue
-        x=$((px + i % k * (pw / k) + pw / k / 2)) y=$((py + i / k * (ph / k) + ph / k / 2))
-    done
-    [ -n "$x" ] || fail "$title has no cell: $("$bin/picker_probe" list)"
+}
+# click_cell EXPECTED-GEOMETRY INDEX TITLE COUNT [edge]: clicks the cell of that index (by the
+# grid rule over the picker's device pixels: columns of WIDTH / k, the cell 5 pixels in from
+# its column's left edge) in its middle, or with edge on its first pixel column, until COUNT
+# captures are stored; the stored picture, named after TITLE, is in $shot.
+click_cell() {
+    local px py pw ph x y i=$2
+    read -r px py pw ph <<<"$1"
+    if [ "${5:-}" = edge ]; then
+        x=$((px + i % k * (pw / k) + 5))
+    else
+        x=$((px + i % k * (pw / k) + pw / k / 2))
+    fi
+    y=$((py + i / k * (ph / k) + ph / k / 2))
     xdotool mousemove --sync "$x" "$y" click 1
-    wait_until captures_reach "$count" || fail "no capture after the pick: $(cat "$E2E_HOME/program.log")"
+    wait_until captures_reach "$4" || fail "no capture after the pick at $x,$y: $(cat "$E2E_HOME/program.log")"
     shot=$(newest_capture)
-    case "$(basename "$shot")" in *"$title"*) ;; *) fail "the pick at $x,$y stored $shot, not $title" ;; esac
+    case "$(basename "$shot")" in *"$3"*) ;; *) fail "the pick at $x,$y stored $shot, not $3" ;; esac
+}
+# pick EXPECTED-GEOMETRY WINDOW TITLE COUNT: opens the window picker, which must cover
+# EXPECTED-GEOMETRY, and clicks the middle of the window's cell until COUNT captures are stored;
+# the stored picture, named after TITLE, is in $shot.
+pick() {
+    local i
+    open_picker "$1"
+    for i in "${!titled[@]}"; do
+        [ "${titled[$i]}" = "$(($2))" ] && click_cell "$1" "$i" "$3" "$4" && return 0
+    done
+    fail "$3 has no cell: $("$bin/picker_probe" list)"
+}
+# pick_edge EXPECTED-GEOMETRY COUNT NAME...: as pick, for the first of the solid windows named
+# (their titles capitalised) whose cell is in the grid's second column, clicked on the cell's
+# first pixel column.
+pick_edge() {
+    local expected=$1 count=$2 name i
+    shift 2
+    open_picker "$expected"
+    for name in "$@"; do
+        for i in "${!titled[@]}"; do
+            [ "${titled[$i]}" = "$(($(id "$name")))" ] && [ $((i % k)) = 1 ] &&
+                click_cell "$expected" "$i" "${name^}" "$count" edge && return 0
+        done
+    done
+    fail "none of $* has a cell in the second column: $("$bin/picker_probe" list)"
 }

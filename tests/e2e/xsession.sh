@@ -18,15 +18,17 @@ fail() {
     exit 1
 }
 
-# start_xsession [--no-window-manager] [--dpi N]: an Xvfb screen of 1280 x 800; --dpi N puts
-# "Xft.dpi: N" into the server's resources (a desktop scaled by N / 96). The window manager's
-# process id is in E2E_WM_PID.
+# start_xsession [--no-window-manager] [--dpi N] [--without EXTENSION]: an Xvfb screen of
+# 1280 x 800; --dpi N puts "Xft.dpi: N" into the server's resources (a desktop scaled by N / 96);
+# --without turns one of the server's extensions off. The window manager's process id is in
+# E2E_WM_PID.
 start_xsession() {
-    local wm=yes dpi=
+    local wm=yes dpi= without=()
     while (($#)); do
         case "$1" in
         --no-window-manager) wm= ;;
         --dpi) dpi=$2 && shift ;;
+        --without) without+=(-extension "$2") && shift ;;
         *) fail "start_xsession: unknown option $1" ;;
         esac
         shift
@@ -35,7 +37,8 @@ start_xsession() {
     local fifo="$E2E_HOME/displayfd"
     mkfifo "$fifo"
     # The resources live as long as the server: it must not reset when its last client leaves.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp ${dpi:+-noreset} 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp ${dpi:+-noreset} "${without[@]}" \
+        3>"$fifo" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     local display
     read -r -t 20 display <"$fifo" || fail "Xvfb did not start"

@@ -1,7 +1,9 @@
 #pragma once
-// Fakes of the screen and the F11 key, for tests of the captures: a scripted desktop whose
-// pixels, windows and monitors a test sets, and that records what was grabbed and when.
+// Fakes of the screen, the mouse's device pixels and the F11 key, for tests of the captures: a
+// scripted desktop whose pixels, windows and monitors a test sets, and that records what was
+// grabbed and when.
 #include "platform/GlobalHotKey.h"
+#include "platform/PointerPixels.h"
 #include "platform/ScreenGrabber.h"
 
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -139,6 +142,14 @@ private:
         if (onGrab)
             onGrab();
     }
+};
+
+// The window system's report of the mouse events, as a test sets it: every event is on `pixel`
+// (counted from the window's corner), or none is known.
+class FakePointerPixels final : public PointerPixels {
+public:
+    std::optional<QPoint> pixel;
+    std::optional<QPoint> pixelOf(const QWidget&, const QMouseEvent&) override { return pixel; }
 };
 
 class FakeGlobalHotKey final : public GlobalHotKey {

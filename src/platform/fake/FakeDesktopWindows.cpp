@@ -1,5 +1,11 @@
 #include "platform/fake/FakeDesktopWindows.h"
 
+#include "platform/DevicePixels.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 namespace vimbra::fake {
 
 ThumbId FakeThumbnailRenderer::registerThumbnail(NativeWindow source) {
@@ -43,6 +49,14 @@ FakeThumbnailRenderer::~FakeThumbnailRenderer() {
 std::vector<TaskbarWindow> FakeDesktopWindows::taskbarWindows(NativeWindow exclude) {
     lastExcluded = exclude;
     return windows;
+}
+
+QSize FakeDesktopWindows::coverPrimaryMonitor(QWidget* window) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    window->setScreen(screen);
+    window->setGeometry(screen->geometry());
+    (void)window->winId(); // made on its monitor, at its scale
+    return DevicePixelSize(window->size(), window->devicePixelRatioF());
 }
 
 std::unique_ptr<ThumbnailRenderer> FakeDesktopWindows::createThumbnails(QWidget*) {

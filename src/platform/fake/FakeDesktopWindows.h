@@ -54,6 +54,8 @@ public:
     NativeWindow desktopWindow() override { return desktop; }
     void activate(NativeWindow window) override { activated.push_back(window); }
     void keepAbove(QWidget* window, bool above) override { keptAbove.emplace_back(window, above); }
+    // The primary screen as the toolkit has it.
+    QSize coverPrimaryMonitor(QWidget* window) override;
     std::unique_ptr<ThumbnailRenderer> createThumbnails(QWidget* target) override;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11Clipboard.h"
 #include "platform/linux/X11HotKey.h"
+#include "platform/linux/X11PointerPixels.h"
 #include "platform/linux/X11ScreenGrabber.h"
 #include "platform/linux/X11WindowSystem.h"
 #include "platform/linux/portal/PipeWireFrame.h"
@@ -78,6 +79,7 @@ Platform MakeLinuxPlatform() {
     } else if (RunsOnX11()) {
         p.screen = std::make_unique<X11ScreenGrabber>();
         p.hotKey = std::make_unique<X11HotKey>();
+        p.pointer = MakeX11PointerPixels();
     } else {
         p.screen = std::make_unique<UnavailableScreenGrabber>();
         p.hotKey = std::make_unique<UnavailableHotKey>();

@@ -3,11 +3,14 @@
 #include "platform/DevicePixels.h"
 #include "platform/TaskbarFilter.h"
 #include "platform/ThumbnailRenderer.h"
+#include "platform/linux/X11Monitors.h"
 #include "platform/linux/X11Thumbnails.h"
 #include "platform/linux/XcbSupport.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -16,12 +19,19 @@ namespace vimbra {
 
 namespace {
 
+// Qt's own connection, on which its requests for its windows go out in order.
+xcb_connection_t* QtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 class X11DesktopWindows final : public DesktopWindows {
 public:
     std::vector<TaskbarWindow> taskbarWindows(NativeWindow exclude) override;
     NativeWindow desktopWindow() override;
     void activate(NativeWindow window) override;
     void keepAbove(QWidget* window, bool above) override;
+    QSize coverPrimaryMonitor(QWidget* window) override;
     std::unique_ptr<ThumbnailRenderer> createThumbnails(QWidget* target) override;
 
 private:
@@ -35,6 +45,10 @@ private:
     xcb_screen_t* screen_ = nullptr;
     std::optional<xcb::Atoms> atoms_;
     xcb_window_t timeWindow_ = XCB_WINDOW_NONE;
+    // The window last put over the primary monitor and its device pixels: a window manager
+    // may not have carried out the request yet when the pictures are set up.
+    xcb_window_t covering_ = XCB_WINDOW_NONE;
+    QSize covered_;
 };
 
 bool X11DesktopWindows::open() {
@@ -248,13 +262,45 @@ void X11DesktopWindows::keepAbove(QWidget* window, bool above) {
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+QSize X11DesktopWindows::coverPrimaryMonitor(QWidget* window) {
+    // Placed as the toolkit has the monitor (in points), so that it counts the window on it and
+    // draws it at its scale; then given the monitor's device pixels, which at a fractional scale
+    // no whole number of points makes. The toolkit's own requests go first on its connection.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    window->setScreen(screen);
+    window->setGeometry(screen->geometry());
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // A hidden widget hands its place to its native window only as it is shown, which would
+    // undo ours: handed over now, there is nothing left to hand over then.
+    if (QWindow* handle = window->windowHandle())
+        handle->setGeometry(window->geometry());
+    const QRect pixels = x11::PrimaryOf(x11::Monitors());
+    xcb_connection_t* qt = QtConnection();
+    if (pixels.isEmpty() || qt == nullptr)
+        return DevicePixelSize(window->size(), window->devicePixelRatioF());
+    const std::array<std::uint32_t, 4> place{
+        static_cast<std::uint32_t>(pixels.x()), static_cast<std::uint32_t>(pixels.y()),
+        static_cast<std::uint32_t>(pixels.width()), static_cast<std::uint32_t>(pixels.height())};
+    xcb_configure_window(qt, id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         place.data());
+    xcb_flush(qt);
+    covering_ = id;
+    covered_ = pixels.size();
+    return covered_;
+}
+
 std::unique_ptr<ThumbnailRenderer> X11DesktopWindows::createThumbnails(QWidget* target) {
     if (target == nullptr)
         return nullptr;
-    // The pictures are drawn by the X server, in device pixels: the window's size in points
-    // times the scale, as the toolkit sized the native window.
-    return MakeX11Thumbnails(static_cast<NativeWindow>(target->winId()),
-                             DevicePixelSize(target->size(), target->devicePixelRatioF()));
+    // The pictures are drawn by the X server, in device pixels: the monitor's size where the
+    // window was put over it, else the window's size in points times the scale, as the toolkit
+    // sized the native window.
+    const auto id = static_cast<xcb_window_t>(target->winId());
+    return MakeX11Thumbnails(
+        id,
+        id == covering_ ? covered_ : DevicePixelSize(target->size(), target->devicePixelRatioF()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/DevicePixels.h"
 #include "platform/linux/X11Display.h"
+#include "platform/linux/X11Monitors.h"
 #include "platform/linux/X11Properties.h"
 #include "platform/linux/X11ScreenImage.h"
 #include "platform/linux/X11ServerTime.h"
@@ -114,11 +115,15 @@ QRect X11ScreenGrabber::virtualDesktop() const {
 }
 
 QRect X11ScreenGrabber::primaryMonitor() const {
+    // The server's own list, in device pixels: the toolkit keeps a monitor's size in points,
+    // rounded, which at a fractional scale loses a pixel or gains one.
+    const QRect listed = x11::PrimaryOf(x11::Monitors());
+    if (!listed.isEmpty())
+        return listed;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return virtualDesktop();
-    // Qt keeps a screen's origin in device pixels and scales its size; the grabs count device
-    // pixels.
+    // Without that list: Qt keeps a screen's origin in device pixels and scales its size.
     const QRect geometry = screen->geometry();
     const qreal ratio = screen->devicePixelRatio();
     return QRect(geometry.topLeft(), DevicePixelSize(geometry.size(), ratio));

@@ -1,6 +1,7 @@
 #include "platform/linux/X11ScreenImage.h"
 
 #include "platform/DevicePixels.h"
+#include "platform/linux/X11Monitors.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -79,10 +80,17 @@ QImage ToQImage(XImage& image) {
 }
 
 // The root window's pixels that some monitor shows, in device pixels; empty when there is one
-// monitor or none (the root is then all shown). Qt keeps each monitor's corner in device pixels
-// and its size in points: at a fractional scale the size in pixels is known to a pixel, so a far
-// edge that close to another monitor's near edge or to the root's edge is taken to meet it.
+// monitor or none (the root is then all shown). The server lists the monitors to the pixel;
+// where it does not, Qt keeps each monitor's corner in device pixels and its size in points: at a
+// fractional scale the size in pixels is known to a pixel, so a far edge that close to another
+// monitor's near edge or to the root's edge is taken to meet it.
 QRegion ShownByMonitors(const QSize& root) {
+    if (const std::vector<Monitor> listed = Monitors(); !listed.empty()) {
+        QRegion shown;
+        for (const Monitor& m : listed)
+            shown += m.pixels;
+        return listed.size() < 2 ? QRegion() : shown;
+    }
     const QList<QScreen*> screens =
         qGuiApp != nullptr ? QGuiApplication::screens() : QList<QScreen*>();
     if (screens.size() < 2)

@@ -12,7 +12,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xcomposite.h>
 
 namespace vimbra {
 
@@ -20,9 +19,14 @@ bool X11WindowSystem::windowPickerAvailable() const {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 == nullptr || x11->display() == nullptr)
         return false; // Wayland, offscreen and others: no window picker
+    // The live pictures need all three: window pixmaps, change events and scaled blending.
+    int opcode = 0;
     int eventBase = 0;
     int errorBase = 0;
-    return XCompositeQueryExtension(x11->display(), &eventBase, &errorBase) != 0;
+    for (const char* extension : {"Composite", "DAMAGE", "RENDER"})
+        if (XQueryExtension(x11->display(), extension, &opcode, &eventBase, &errorBase) == 0)
+            return false;
+    return true;
 }
 
 void X11WindowSystem::startSystemMove(QWidget* window) {
