@@ -138,11 +138,23 @@ TEST_F(JournalFixture, TheUsersDropsLeaveTheJournalAndTheEndKeepsEverything) {
         ASSERT_TRUE(cycle.AddFileToList(first));
         ASSERT_TRUE(cycle.AddFileToList(shot));
         ASSERT_TRUE(cycle.AddFileToList(own));
+        bool acted = false;
         if (k.duringUpload) {
+            // Checked by a timer, so it also runs inside the running request's nested loop.
+            QTimer poll;
+            poll.setInterval(2);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (acted || !requestRunning(form))
+                    return;
+                acted = true;
+                k.act(form);
+            });
+            poll.start();
             cycle.ArmContinueUploadsTimer();
-            ASSERT_TRUE(waitFor([&] { return requestRunning(form); }));
+            ASSERT_TRUE(waitFor([&] { return acted && cycle.state() == State::Idle; }));
+        } else {
+            k.act(form);
         }
-        k.act(form);
         ASSERT_TRUE(waitFor([&] { return cycle.state() == State::Idle; }));
         EXPECT_EQ(journal(), k.kept ? QStringList({first, shot, own}) : QStringList());
         EXPECT_EQ(QFile::exists(shot), k.kept);
@@ -205,10 +217,11 @@ TEST_F(JournalFixture, WhatTheLastRunLeftIsOfferedAtTheNextStart) {
         EXPECT_TRUE(QFile::exists(own));
         const QStringList messages = fp.dialogs->messages();
         EXPECT_EQ(messages.size(), k.answer == 0 ? 1 : 0) << messages.join(u'\n').toStdString();
-        if (k.answer == 0 && !messages.isEmpty())
+        if (k.answer == 0 && !messages.isEmpty()) {
             EXPECT_TRUE(messages[0].startsWith(QStringLiteral("File error: ")) &&
                         messages[0].contains(gone))
                 << messages[0].toStdString();
+        }
         w = {};
         QFile::remove(shot);
     }
