@@ -14,6 +14,7 @@
 #include "storage/PendingJournal.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -140,18 +141,28 @@ TEST_F(JournalFixture, TheUsersDropsLeaveTheJournalAndTheEndKeepsEverything) {
         ASSERT_TRUE(cycle.AddFileToList(own));
         bool acted = false;
         if (k.duringUpload) {
-            // Checked by a timer, so it also runs inside the running request's nested loop.
+            // Under the program's own event loop, which Exit leaves; checked by a timer, so the
+            // action also runs inside the running request's nested loop.
             QTimer poll;
             poll.setInterval(2);
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (acted || !requestRunning(form))
-                    return;
-                acted = true;
-                k.act(form);
+                if (!acted && requestRunning(form)) {
+                    acted = true;
+                    k.act(form);
+                } else if (acted && cycle.state() == State::Idle) {
+                    QCoreApplication::exit(0);
+                }
             });
-            poll.start();
-            cycle.ArmContinueUploadsTimer();
-            ASSERT_TRUE(waitFor([&] { return acted && cycle.state() == State::Idle; }));
+            QTimer stuck; // a queue that does not settle fails the test
+            stuck.setSingleShot(true);
+            QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+            stuck.start(20000);
+            QTimer::singleShot(0, [&] {
+                poll.start();
+                cycle.ArmContinueUploadsTimer();
+            });
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+            EXPECT_TRUE(acted);
         } else {
             k.act(form);
         }
