@@ -176,9 +176,10 @@ TEST_F(JournalFixture, TheUsersDropsLeaveTheJournalAndTheEndKeepsEverything) {
 }
 
 // The next start offers what was left, before the command line and what is handed over while
-// the question waits. Upload sends them (a file gone meanwhile is named); Discard drops the entries
-// and our copies, never the user's file; without an answer all stays for the next start. The copy
-// of ours that an entry names outlives the clean-up of the temporary folder at start.
+// the question waits. Upload sends them (files gone meanwhile are named in one message); Discard
+// drops the entries and our copies, never the user's file; without an answer all stays for the next
+// start. The copy of ours that an entry names outlives the clean-up of the temporary folder at
+// start.
 TEST_F(JournalFixture, WhatTheLastRunLeftIsOfferedAtTheNextStart) {
     struct Case {
         const char* name;
@@ -192,9 +193,10 @@ TEST_F(JournalFixture, WhatTheLastRunLeftIsOfferedAtTheNextStart) {
         const QString shot = picture(QStringLiteral("Capture 1.png"), fp.paths->temp);
         const QString stray = picture(QStringLiteral("Capture 0.png"), fp.paths->temp);
         const QString gone = home.filePath(QStringLiteral("pics/gone.png"));
+        const QString gone2 = fp.paths->temp + QStringLiteral("Capture 2.png");
         const QString later = picture(QStringLiteral("later.png"));
         const QString arg = picture(QStringLiteral("arg.png"));
-        const QStringList left = {own, shot, gone};
+        const QStringList left = {own, gone, shot, gone2};
         QFile::remove(journalPath());
         writeJournal(left);
         if (k.answer >= 0)
@@ -213,7 +215,7 @@ TEST_F(JournalFixture, WhatTheLastRunLeftIsOfferedAtTheNextStart) {
         ASSERT_FALSE(fp.dialogs->shown.empty());
         EXPECT_EQ(fp.dialogs->shown[0].what, QStringLiteral("choose"));
         EXPECT_EQ(fp.dialogs->shown[0].text,
-                  QStringLiteral("3 pictures were not uploaded when the program ended."));
+                  QStringLiteral("4 pictures were not uploaded when the program ended."));
         EXPECT_EQ(fp.dialogs->shown[0].extra, QStringLiteral("Upload/Discard"));
 
         const QStringList sent =
@@ -229,8 +231,8 @@ TEST_F(JournalFixture, WhatTheLastRunLeftIsOfferedAtTheNextStart) {
         const QStringList messages = fp.dialogs->messages();
         EXPECT_EQ(messages.size(), k.answer == 0 ? 1 : 0) << messages.join(u'\n').toStdString();
         if (k.answer == 0 && !messages.isEmpty()) {
-            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("File error: ")) &&
-                        messages[0].contains(gone))
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("File error: 2 pictures")) &&
+                        messages[0].contains(gone) && messages[0].contains(gone2))
                 << messages[0].toStdString();
         }
         w = {};

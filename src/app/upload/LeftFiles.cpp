@@ -5,7 +5,27 @@
 #include "platform/TempFiles.h"
 #include "storage/PendingJournal.h"
 
+#include <QFileInfo>
+
 namespace vimbra {
+
+namespace {
+
+// The files that are gone, the first 20 by name.
+QString GoneText(const QStringList& gone) {
+    constexpr int kNamed = 20;
+    QString text = gone.size() == 1
+                       ? QStringLiteral("File error: 1 picture is gone and was not queued:")
+                       : QStringLiteral("File error: %1 pictures are gone and were not queued:")
+                             .arg(gone.size());
+    for (const QString& file : gone.mid(0, kNamed))
+        text += QLatin1Char('\n') + file;
+    if (gone.size() > kNamed)
+        text += QStringLiteral("\n... and %1 more").arg(gone.size() - kNamed);
+    return text;
+}
+
+} // namespace
 
 QString LeftFilesQuestion(int count) {
     if (count == 1)
@@ -25,11 +45,20 @@ void OfferLeftFiles(const LeftFiles& left, PendingJournal& journal, Dialogs& dia
     if (cycle.ending())
         return;
     if (answer == Upload) {
+        // Files gone meanwhile (a temporary folder the system cleared at logout, a file moved)
+        // are named in one message rather than one message each.
+        QStringList gone;
         journal.beginHandOver(left.files);
-        for (const QString& file : left.files)
-            cycle.AddFileToList(file);
+        for (const QString& file : left.files) {
+            if (QFileInfo::exists(file))
+                cycle.AddFileToList(file);
+            else
+                gone << file;
+        }
         journal.endHandOver();
         cycle.ArmContinueUploadsTimer();
+        if (!gone.isEmpty())
+            dialogs.showMessage(GoneText(gone), Dialogs::Kind::Error);
     } else if (answer == Discard) {
         journal.remove(left.files);
         for (const QString& file : left.files)

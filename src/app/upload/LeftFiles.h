@@ -20,9 +20,9 @@ QString LeftFilesQuestion(int count);
 
 // Tells why the journal could not be read, then asks "Upload" or "Discard" for the files left.
 // Upload queues them, before anything queued later, and the queue takes their entries over (a
-// file that is gone is named and dropped); Discard removes their entries and the copies of ours in
-// the temporary folder that they name, never a file of the user's. Without an answer (the program
-// ends meanwhile) everything stays for the next start.
+// file that is gone is named, all in one message, and dropped); Discard removes their entries and
+// the copies of ours in the temporary folder that they name, never a file of the user's. Without an
+// answer (the program ends meanwhile) everything stays for the next start.
 void OfferLeftFiles(const LeftFiles& left, PendingJournal& journal, Dialogs& dialogs,
                     UploadCycle& cycle, const QString& tempFolder);
 
