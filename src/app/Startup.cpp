@@ -1,17 +1,22 @@
 #include "app/Startup.h"
 
 #include "app/AboutWindow.h"
+#include "app/AppFolders.h"
 #include "app/HintTime.h"
 #include "app/TVimbraMainForm.h"
 #include "app/capture/MainFormCapture.h"
 #include "app/handoff/HandOffPane.h"
 #include "app/handoff/HandOffRules.h"
+#include "app/upload/LeftFiles.h"
 #include "app/upload/MainFormUpload.h"
+#include "app/upload/PendingPanelRule.h"
 #include "app/upload/UploadCycle.h"
 #include "capture/naming/CaptureDateFormat.h"
 #include "controls/AboutForm.h"
 #include "platform/CaptureCommands.h"
 #include "platform/ContextMenus.h"
+#include "platform/Dialogs.h"
+#include "platform/EndRequests.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
@@ -19,6 +24,7 @@
 #include "platform/TempFiles.h"
 #include "settings/SettingsWindow.h"
 #include "storage/HostAddresses.h"
+#include "storage/PendingJournal.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -38,16 +44,36 @@ ProgramWindows::~ProgramWindows() {
     mainForm.reset();
 }
 
+QString PendingJournalPath(const QString& appDataFolder) {
+    return appDataFolder + QStringLiteral("PendingUploads.json");
+}
+
+void EndOnRequest(EndRequests& requests, TVimbraMainForm& mainForm) {
+    QObject::connect(&requests, &EndRequests::endRequested, &mainForm,
+                     &TVimbraMainForm::Exit1Click);
+}
+
 ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     const HostAddresses hosts = HostAddresses::Load(*platform.preferences);
     // A second instance runs fully, only without the upload log.
     const bool extraInstance = !platform.singleInstance->tryAcquire();
-    // What an earlier run left in the temporary folder (a crash, a kill) goes, unless some
-    // other process still works there.
-    if (!extraInstance)
-        RemoveLeftoverTempFiles(platform.paths->GetTempFolder());
-
     ProgramWindows w;
+    // The full instance keeps the pictures waiting for upload in a journal; what the last run
+    // left there is offered at the first tick.
+    LeftFiles left;
+    if (!extraInstance) {
+        w.journal = std::make_unique<PendingJournal>(
+            PendingJournalPath(MakeAppFolderPaths(platform.paths->GetAppDataPath()).AppDataFolder));
+        if (const FileResult read = w.journal->load(); !read)
+            left.readError = read.error;
+        left.files = w.journal->entries();
+    }
+    PendingJournal* journal = w.journal.get();
+    // What an earlier run left in the temporary folder (a crash, a kill) goes, unless some
+    // other process still works there; copies that the journal names stay for their upload.
+    if (!extraInstance)
+        RemoveLeftoverTempFiles(platform.paths->GetTempFolder(), left.files);
+
     w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance);
     TVimbraMainForm& main = *w.mainForm;
     w.about = std::make_unique<AboutWindow>(hosts, *platform.shell);
@@ -77,12 +103,32 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
         settings->raise();
         settings->activateWindow();
     };
+    UploadCycle& cycle = main.upload().cycle();
+    cycle.setJournal(journal);
+    const FileExistsTest isFile = [](const QString& path) { return QFileInfo(path).isFile(); };
+    // The command line's pictures are in the journal before other programs are listened to: a
+    // sender that started this program with its files is told they are taken once it listens.
+    QStringList commandLineFiles;
+    if (journal != nullptr) {
+        for (const QString& file : CommandLineFiles(args, isFile))
+            if (IsAcceptedUploadFile(file))
+                commandLineFiles << file;
+        journal->add(commandLineFiles);
+        Dialogs* dialogs = platform.dialogs.get();
+        const QString temp = platform.paths->GetTempFolder();
+        main.OfferLeftFiles = [left, journal, dialogs, &cycle, temp] {
+            OfferLeftFiles(left, *journal, *dialogs, cycle, temp);
+        };
+    }
     // The command line at the first tick: its files go into the queue, a last keyword picks
     // the host.
-    main.HandOffCommandLine = [&main, args] {
-        return HandOffCommandLine(
-            args, [](const QString& path) { return QFileInfo(path).isFile(); },
-            main.upload().handOffTarget());
+    main.HandOffCommandLine = [&main, args, isFile, journal, commandLineFiles] {
+        if (journal != nullptr)
+            journal->beginHandOver(commandLineFiles);
+        const bool any = HandOffCommandLine(args, isFile, main.upload().handOffTarget());
+        if (journal != nullptr)
+            journal->endHandOver();
+        return any;
     };
     AboutWindow* about = w.about.get();
     main.ButtonAboutClick = [about] { about->form().exec(); };
@@ -97,6 +143,7 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     if (!extraInstance && platform.handOff) {
         w.handOff = std::make_unique<HandOffPane>(*platform.handOff, main.upload().handOffTarget());
         handOff = w.handOff.get();
+        handOff->keepInJournal(journal, IsAcceptedUploadFile);
         if (QString error; !handOff->Listen(error))
             qWarning("vimbra-uploader: no hand-off from other programs: %s", qPrintable(error));
         // Files handed over before the first tick are queued after the command line's.
@@ -111,9 +158,12 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     // single-instance lock go, so that a later sender starts a new program instead of handing
     // files to one that will not upload them.
     SingleInstance* instance = platform.singleInstance.get();
-    main.Ending = [handOff, instance] {
+    // The journal is left as it is from then on, for the next full instance to offer.
+    main.Ending = [handOff, instance, journal] {
         if (handOff != nullptr)
             handOff->Close();
+        if (journal != nullptr)
+            journal->stop();
         instance->release();
     };
     // Started by a sender to capture the window in front: the new window shows without taking

@@ -172,6 +172,9 @@ void TVimbraMainForm::Timer1Timer() {
         platform_.windows->bringToFront(this);
     if (preferences_ != nullptr && preferences_->isChecked(QStringLiteral("OptCheckNewVersion")))
         CheckVersion();
+    // What the last run left goes before the command line and what is handed over now.
+    if (OfferLeftFiles)
+        OfferLeftFiles();
     if (HandOffCommandLine && HandOffCommandLine())
         ContinueUploadsTimer.start();
     Q_EMIT firstTickDone();

@@ -48,6 +48,7 @@ public:
     // Asks the maker's endpoint for a newer version (Button1 and the first tick).
     void CheckVersion();
     // Work of the first tick that other parts of the program provide.
+    std::function<void()> OfferLeftFiles;     // what the last run did not upload
     std::function<bool()> HandOffCommandLine; // queues the command-line files; true if any
     // Runs once as the program starts to end, before anything else of the ending: other
     // programs stop handing work to this one.

@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/PortalScreenGrabber.h"
 #include "platform/linux/QtDialogs.h"
+#include "platform/linux/SignalEndRequests.h"
 #include "platform/linux/X11DesktopWindows.h"
 
 #include <QApplication>
@@ -17,6 +18,10 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vimbra-uploader"));
+    // SIGTERM (the session ends), SIGHUP and SIGINT end the program as its Exit item does, from
+    // the event loop. Made before the platform and gone after it: a signal while the platform is
+    // torn down (the clipboard handed on) is taken, not the default that would kill the process.
+    vimbra::SignalEndRequests endRequests;
     // Declared after the application and destroyed before it: the platform's clipboard keeps a
     // copied address alive as it goes, and the application hands it to a clipboard manager as
     // it goes. So the program always ends by leaving the event loop, never through exit().
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
     vimbra::ProgramWindows windows =
         vimbra::StartProgram(platform, QApplication::arguments().mid(1));
     static_cast<vimbra::QtDialogs*>(platform.dialogs.get())->setOwner(windows.mainForm.get());
+    vimbra::EndOnRequest(endRequests, *windows.mainForm);
     windows.mainForm->capture().setAreaSelector(areaSelector.get());
     if (windowPicker)
         windows.mainForm->capture().setWindowPicker(windowPicker.get());

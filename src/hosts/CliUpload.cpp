@@ -26,6 +26,10 @@ public:
         err_ << text << Qt::endl;
         return false;
     }
+    int choose(const QString& text, const QStringList&) override {
+        err_ << text << Qt::endl;
+        return -1;
+    }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }

@@ -18,6 +18,9 @@ public:
     virtual void showMessage(const QString& text, Kind kind = Kind::Information) = 0;
     // A Yes/No question; true for Yes.
     virtual bool confirm(const QString& text) = 0;
+    // A question answered with one of the named buttons (the first is the default); the index of
+    // the button pressed, or -1 when the box went without an answer (the program ending).
+    virtual int choose(const QString& text, const QStringList& buttons) = 0;
     // A one-line input box; nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                             const QString& initial) = 0;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
@@ -142,9 +143,17 @@ void HoldTempFolder(const QString& tempFolder) {
         FlockRetrying(fd, LOCK_SH);
 }
 
-int RemoveLeftoverTempFiles(const QString& tempFolder) {
+int RemoveLeftoverTempFiles(const QString& tempFolder, const QStringList& keep) {
     if (tempFolder.isEmpty())
         return 0;
+    // What to keep, by its name in the folder: the file itself or its preparation folder.
+    QSet<QString> kept;
+    for (const QString& path : keep) {
+        if (LiesInFolder(path, tempFolder))
+            kept.insert(QFileInfo(path).fileName());
+        else if (IsPreparedFile(path, tempFolder))
+            kept.insert(QFileInfo(HoldingFolder(path)).fileName());
+    }
     HeldFolders& held = Held();
     const std::lock_guard<std::mutex> hold(held.mutex);
     const int fd = held.descriptor(tempFolder);
@@ -163,6 +172,8 @@ int RemoveLeftoverTempFiles(const QString& tempFolder) {
         ::rewinddir(dir.get());
         while (const dirent* entry = ::readdir(dir.get())) {
             const QString name = QFile::decodeName(entry->d_name);
+            if (kept.contains(name))
+                continue;
             if (IsPreparationFolderName(name)) {
                 removed += ClearPreparationFolder(fd, entry->d_name);
                 continue;

@@ -7,6 +7,7 @@
 // folder (raw captures, pictures the user picked from there) and prepared files in such folders
 // are the program's temporary copies: they are deleted once they have been prepared or sent.
 #include <QString>
+#include <QStringList>
 
 namespace vimbra {
 
@@ -50,7 +51,8 @@ void HoldTempFolder(const QString& tempFolder);
 // Only regular files owned by this user go; links, other files (the single-instance lock and
 // the hand-off socket may live here), other sub-folders and anything a link points to stay.
 // Nothing is removed while another process holds the folder (HoldTempFolder); afterwards this
-// process holds it. Returns how many files were removed.
-int RemoveLeftoverTempFiles(const QString& tempFolder);
+// process holds it. Files named in `keep` (pictures an earlier run had not sent yet) stay, and so
+// does a preparation folder that holds one. Returns how many files were removed.
+int RemoveLeftoverTempFiles(const QString& tempFolder, const QStringList& keep = {});
 
 } // namespace vimbra

@@ -474,7 +474,8 @@ TEST_F(UploadCycleFixture, PictureFromTheTemporaryFolderIsRemovedAfterItsUpload)
 
 // Captured or pasted pictures waiting in the list are ours: whatever way their rows leave the
 // list (clear, cancel all, the program ending), they leave the temporary folder too; the
-// user's own files stay.
+// user's own files stay. (Without the journal, as in an extra instance: with it the program's
+// end keeps them for the next start.)
 TEST_F(UploadCycleFixture, WaitingTemporaryPicturesGoWithTheirRows) {
     struct Case {
         const char* name;

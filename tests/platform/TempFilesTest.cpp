@@ -174,6 +174,28 @@ TEST_F(TempFilesTest, LeftoversGoWhenNoOtherProcessUsesTheFolder) {
     ::close(sock);
 }
 
+// Pictures a killed run had not sent yet stay with the folder their preparation made; what no
+// entry names goes as before.
+TEST_F(TempFilesTest, LeftoversThatAreStillWantedStay) {
+    const QString wantedFolder = MakePreparationFolder(temp());
+    const QString otherFolder = MakePreparationFolder(temp());
+    const QString capture = temp() + QStringLiteral("Capture 1.png");
+    const QStringList wanted = {capture, wantedFolder + QStringLiteral("shot.png")};
+    const QStringList gone = {temp() + QStringLiteral("Capture 2.png"),
+                              otherFolder + QStringLiteral("shot.png")};
+    for (const QString& f : wanted + gone)
+        touch(f);
+    // A user's own file of the same name elsewhere keeps nothing here.
+    EXPECT_EQ(RemoveLeftoverTempFiles(
+                  temp(), wanted + QStringList{root.path() + QStringLiteral("/x/Capture 2.png")}),
+              2);
+    for (const QString& f : wanted)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    for (const QString& f : gone)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    EXPECT_FALSE(QDir(otherFolder).exists());
+}
+
 // Another process that took the folder (GetTempFolder holds it for the process's life) may
 // still be preparing or sending: nothing is removed then.
 TEST_F(TempFilesTest, LeftoversStayWhileAnotherProcessHoldsTheFolder) {

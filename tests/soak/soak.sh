@@ -7,9 +7,12 @@
 # At the end: the program runs and answers a show request; the upload log holds exactly one row
 # per upload the emulator accepted, in order, and loads back; no prepared file is left; the
 # resident memory after the last batch is within 10 MB of that after the first; the number of
-# open file descriptors did not grow. Prints the figures.
+# open file descriptors did not grow. Then bursts of senders with no program running and while
+# one ends, and a kill (SIGKILL) in the middle of a queue followed by a new start: every picture
+# handed over is uploaded and logged exactly once. Prints the figures.
 # Usage: soak.sh BIN_DIR COUNT [SEED]
 source "$(dirname "$0")/../e2e/xsession.sh"
+source "$(dirname "$0")/../e2e/leftfiles.sh"
 bin="$1"
 count="$2"
 seed="${3:-1}"
@@ -234,4 +237,60 @@ for f in "${burst_files[@]}"; do
         fail "burst: $name logged $(grep -c "$name</Filename>" "$log") times"
 done
 echo "soak: bursts of 30 pictures from 10 parallel senders with no program and 20 senders while it ended: each uploaded and logged once"
+
+# A kill mid-queue, against a third emulator without faults whose home pages answer slowly: the
+# program, handed a quarter of COUNT pictures (at least 10) by two senders, is killed (SIGKILL)
+# while an upload in the middle waits for its home page; started again it asks about the rest,
+# is answered "Upload", and every picture handed over is uploaded exactly once and logged once.
+record3="$E2E_HOME/record3"
+events3="$E2E_HOME/events3"
+: >"$record3"
+: >"$events3"
+"$bin/vimbra-hostemu" --port 0 --store "$E2E_HOME/pictures3" --write-config "$conf" \
+    --record "$record3" --events "$events3" --slow vimbra-home=150 >"$E2E_HOME/hostemu3.log" 2>&1 &
+E2E_PIDS+=($!)
+timeout 10 bash -c "until grep -q '^written to' '$E2E_HOME/hostemu3.log'; do sleep 0.1; done" ||
+    fail "the third host emulator did not start"
+sed -i -e 's/^OptCloseApp_Checked=.*/OptCloseApp_Checked=false/' "$conf"
+kill_count=$((count / 4))
+[ "$kill_count" -ge 10 ] || kill_count=10
+kill_files=()
+for i in $(seq "$kill_count"); do
+    f="$burst/$(printf k%04d "$i").bmp"
+    tiny_bmp "\\x$(printf %02x $((i % 256)))" >"$f"
+    kill_files+=("$f")
+done
+half=$((kill_count / 2))
+"$bin/vimbra-uploader" >"$E2E_HOME/program-kill.log" 2>&1 &
+program=$!
+E2E_PIDS+=($program)
+wait_window 'Uploader' "$program" >/dev/null || fail "kill: no main window"
+"$bin/vimbra-send" "${kill_files[@]:0:$half}" >"$burst/kill-send1.log" 2>&1 || fail "kill: vimbra-send failed"
+"$bin/vimbra-send" "${kill_files[@]:$half}" >"$burst/kill-send2.log" 2>&1 || fail "kill: vimbra-send failed"
+kill_at=$((half + 1))
+timeout 300 bash -c "until [ \$(grep -c '^request vimbra-home\$' '$events3') -ge $kill_at ]; do sleep 0.02; done" ||
+    fail "kill: upload $kill_at did not begin"
+kill -KILL "$program"
+wait "$program" 2>/dev/null || true
+taken=$(wc -l <"$record3")
+"$bin/vimbra-uploader" >"$E2E_HOME/program-restart.log" 2>&1 &
+program=$!
+E2E_PIDS+=($program)
+box=$(left_files_box "$program") || fail "kill: no question about the pictures left"
+answer_upload "$box" || fail "kill: the question did not go on Return"
+timeout 300 bash -c "until [ \$(wc -l <'$record3') -ge $kill_count ]; do sleep 0.2; done" ||
+    fail "kill: only $(wc -l <"$record3") of $kill_count pictures were uploaded"
+kill_journal="$XDG_DATA_HOME/Vimbra Uploader/PendingUploads.json"
+kill_journal_empty() { [ "$(journal_entries "$kill_journal")" = 0 ]; }
+wait_until kill_journal_empty || fail "kill: the journal is not empty: $(cat "$kill_journal")"
+for f in "${kill_files[@]}"; do
+    name=$(basename "$f")
+    [ "$(awk -v f="$name" '$3 == f' "$record3" | wc -l)" = 1 ] ||
+        fail "kill: $name uploaded $(awk -v f="$name" '$3 == f' "$record3" | wc -l) times"
+    [ "$(grep -c "/$name</Filename>" "$log")" = 1 ] ||
+        fail "kill: $name logged $(grep -c "/$name</Filename>" "$log") times"
+done
+kill -TERM "$program"
+timeout 60 tail --pid="$program" -f /dev/null || fail "kill: the program did not end on SIGTERM"
+echo "soak: killed after $taken of $kill_count pictures handed over; started again, each uploaded and logged once"
 echo "soak: ok"

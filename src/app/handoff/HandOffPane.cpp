@@ -3,6 +3,7 @@
 #include "app/handoff/HandOffTarget.h"
 #include "platform/CaptureCommands.h"
 #include "platform/HandOffChannel.h"
+#include "storage/PendingJournal.h"
 
 #include <QFileInfo>
 
@@ -17,6 +18,12 @@ HandOffPane::HandOffPane(HandOffServer& server, HandOffTarget& target, FileExist
 
 HandOffPane::~HandOffPane() {
     server_.setHandler({});
+}
+
+void HandOffPane::keepInJournal(PendingJournal* journal,
+                                std::function<bool(const QString&)> accepted) {
+    journal_ = journal;
+    accepted_ = std::move(accepted);
 }
 
 bool HandOffPane::Listen(QString& error) {
@@ -39,8 +46,17 @@ quint32 HandOffPane::Receive(const HandOffRequest& request) {
                (request.kind != HandOffKindText && request.kind != HandOffKindShow)) {
         return 0;
     }
-    // Answered before the text is looked at; the work follows from the event loop.
-    kept_.push_back(request);
+    // Answered before the text is carried out; the work follows from the event loop. Its
+    // pictures are in the journal before the answer, so a sender told "taken" loses nothing
+    // if this program is killed before it uploads them.
+    Kept kept{request, {}};
+    if (journal_ != nullptr && request.kind == HandOffKindText && request.id == HandOffId) {
+        for (const QString& file : HandOffTextFiles(request.text, fileExists_))
+            if (!accepted_ || accepted_(file))
+                kept.journaled << file;
+        journal_->add(kept.journaled);
+    }
+    kept_.push_back(std::move(kept));
     QMetaObject::invokeMethod(this, &HandOffPane::Drain, Qt::QueuedConnection);
     // The show request has no reply value of its own.
     return request.kind == HandOffKindText ? 1 : 0;
@@ -56,7 +72,8 @@ void HandOffPane::Drain() {
         return;
     draining_ = true;
     while (!kept_.empty() && !closed_) {
-        const HandOffRequest request = kept_.front();
+        const Kept kept = kept_.front();
+        const HandOffRequest& request = kept.request;
         kept_.pop_front();
         if (request.id == HandOffCommandId) {
             // Its turn among the messages is kept: those after it are carried out once it has
@@ -78,9 +95,14 @@ void HandOffPane::Drain() {
                 Qt::QueuedConnection);
             break;
         }
-        if (request.kind == HandOffKindText)
+        if (request.kind == HandOffKindText) {
+            // The queue takes over the entries written as the text came.
+            if (journal_ != nullptr)
+                journal_->beginHandOver(kept.journaled);
             HandOffMessage(HandOffId, request.text, fileExists_, target_);
-        else
+            if (journal_ != nullptr)
+                journal_->endHandOver();
+        } else
             target_.ShowRequest(afterText_);
         // A sender of files sends its show request right after their text.
         afterText_ = request.kind == HandOffKindText;

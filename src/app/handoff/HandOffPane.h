@@ -4,13 +4,16 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace vimbra {
 
 class HandOffServer;
 class HandOffTarget;
+class PendingJournal;
 struct HandOffRequest;
 
 // The running full instance's side of the hand-off channel. A message is answered at once and
@@ -30,6 +33,10 @@ public:
     HandOffPane(const HandOffPane&) = delete;
     HandOffPane& operator=(const HandOffPane&) = delete;
 
+    // Keeps the pictures of each hand-off text in the journal before the sender is answered;
+    // `accepted` says which files the queue takes. When they are queued the queue takes the
+    // entries over, and those it did not queue leave the journal.
+    void keepInJournal(PendingJournal* journal, std::function<bool(const QString&)> accepted);
     // Starts listening for messages; false (and the reason in `error`) when it cannot.
     bool Listen(QString& error);
     // Stops listening for good (the program is ending): later senders find no program, and kept
@@ -50,7 +57,13 @@ private:
     HandOffServer& server_;
     HandOffTarget& target_;
     FileExistsTest fileExists_;
-    std::deque<HandOffRequest> kept_;
+    struct Kept {
+        HandOffRequest request;
+        QStringList journaled; // its pictures, entered in the journal as it came
+    };
+    std::deque<Kept> kept_;
+    PendingJournal* journal_ = nullptr;
+    std::function<bool(const QString&)> accepted_;
     bool released_ = false;
     bool draining_ = false;
     bool closed_ = false;

@@ -4,6 +4,33 @@
 
 namespace vimbra {
 
+namespace {
+
+// Takes the files a hand-off would queue, and nothing else.
+class FileCollector final : public HandOffTarget {
+public:
+    QStringList files;
+    void AddFileToList(const QString& path) override { files << path; }
+    void ArmContinueUploadsTimer() override {}
+    void SelectUploadHost(int) override {}
+    void ShowRequest(bool) override {}
+    void RunCaptureCommand(CaptureCommand) override {}
+};
+
+} // namespace
+
+QStringList CommandLineFiles(const QStringList& args, const FileExistsTest& fileExists) {
+    FileCollector collector;
+    HandOffCommandLine(args, fileExists, collector);
+    return collector.files;
+}
+
+QStringList HandOffTextFiles(const QString& text, const FileExistsTest& fileExists) {
+    FileCollector collector;
+    HandOffMessage(HandOffId, text, fileExists, collector);
+    return collector.files;
+}
+
 int HostKeywordIndex(const QString& word) {
     if (word == QLatin1String("vimbra"))
         return 0;

@@ -26,6 +26,11 @@ bool HandOffCommandLine(const QStringList& args, const FileExistsTest& fileExist
 int HandOffMessage(quint32 id, const QString& text, const FileExistsTest& fileExists,
                    HandOffTarget& target);
 
+// The files that HandOffCommandLine and HandOffMessage would queue now, in order, without
+// queueing anything.
+QStringList CommandLineFiles(const QStringList& args, const FileExistsTest& fileExists);
+QStringList HandOffTextFiles(const QString& text, const FileExistsTest& fileExists);
+
 // "vimbra" -> 0, "korvel" -> 1 (exact, case-sensitive); -1 for anything else.
 int HostKeywordIndex(const QString& word);
 

@@ -15,6 +15,9 @@ public:
             dialogs_.showMessage(text, kind);
     }
     bool confirm(const QString& text) override { return !quiet_ && dialogs_.confirm(text); }
+    int choose(const QString& text, const QStringList& buttons) override {
+        return quiet_ ? -1 : dialogs_.choose(text, buttons);
+    }
     std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                     const QString& initial) override {
         return quiet_ ? std::nullopt : dialogs_.inputBox(caption, prompt, initial);

@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "platform/TempFiles.h"
+#include "storage/PendingJournal.h"
 #include "storage/Preferences.h"
 
 #include <QFileInfo>
@@ -74,6 +75,9 @@ bool UploadCycle::AddFileToList(const QString& path) {
             Dialogs::Kind::Error);
         return false;
     }
+    // Kept before it is shown as queued.
+    if (journal_ != nullptr)
+        journal_->add({path});
     p_.window.appendPending(path);
     p_.window.setPendingSize(p_.window.pendingCount() - 1,
                              SizeText(static_cast<std::uint64_t>(size), p_.host.decimalSeparator));
@@ -127,16 +131,20 @@ void UploadCycle::ContinueUploadsTimerTimer() {
 void UploadCycle::SetUpload(const QString& path) {
     // However SetUpload ends (missing file, failed preparation, an error thrown, or done) the
     // file is finished and the tick is armed for the next one.
+    // A file cut off by the program's end stays in the journal for the next start.
     struct Done {
         UploadCycle& cycle;
+        const QString& path;
         ~Done() {
             cycle.p_.state.UploadInProgress = false;
             cycle.p_.window.setCancelEnabled(false);
             if (!cycle.ending_)
+                cycle.finishJournaled(path);
+            if (!cycle.ending_)
                 cycle.p_.ContinueUploadsTimer.start();
             cycle.setPhase(State::Idle);
         }
-    } done{*this};
+    } done{*this, path};
     setPhase(State::Preparing);
 
     // 1. The file must still be there.
@@ -149,7 +157,8 @@ void UploadCycle::SetUpload(const QString& path) {
     try {
         // 2. Preview. 3. Is it a file of our temporary folder? 4. Prepare it.
         p_.window.previewPicture(path);
-        prepared = p_.prepare(path, InTempFolder(path, tempFolder));
+        // A journaled copy of ours stays until its turn is over, whatever the preparation made.
+        prepared = p_.prepare(path, journal_ == nullptr && InTempFolder(path, tempFolder));
     } catch (const std::exception& e) {
         p_.dialogs.showMessage(ErrorText(e), Dialogs::Kind::Error);
         return;
@@ -165,7 +174,7 @@ void UploadCycle::SetUpload(const QString& path) {
 
     // The program may have been told to end while the picture was prepared.
     if (ending_) {
-        RemoveTempFile(prepared, tempFolder);
+        removePrepared(prepared, path, tempFolder);
         return;
     }
     // 7.-8.
@@ -186,7 +195,7 @@ void UploadCycle::SetUpload(const QString& path) {
         w.setLastUploadUrl(QString());
 
     // 11.-12.
-    RemoveTempFile(prepared, tempFolder);
+    removePrepared(prepared, path, tempFolder);
     p_.host.taskbar.ClearTaskbarProgress();
 
     // 13. An answer that held no web address is no success: nothing is logged, copied or
@@ -235,14 +244,35 @@ void UploadCycle::ButtonCancelClick() {
     p_.host.HttpCli1.Abort();
 }
 
-void UploadCycle::dropPending() {
+void UploadCycle::removePrepared(const QString& prepared, const QString& path,
+                                 const QString& tempFolder) {
+    if (journal_ != nullptr && QFileInfo(prepared) == QFileInfo(path))
+        return;
+    RemoveTempFile(prepared, tempFolder);
+}
+
+void UploadCycle::finishJournaled(const QString& path) {
+    if (journal_ == nullptr)
+        return;
+    journal_->remove({path});
     const QString tempFolder = p_.paths.GetTempFolder();
-    for (int row = 0; row < p_.window.pendingCount(); ++row) {
-        const QString path = p_.window.pendingPath(row);
-        if (InTempFolder(path, tempFolder))
-            RemoveTempFile(path, tempFolder);
-    }
+    if (journal_->count(path) == 0 && InTempFolder(path, tempFolder))
+        RemoveTempFile(path, tempFolder);
+}
+
+void UploadCycle::dropPending() {
+    QStringList paths;
+    for (int row = 0; row < p_.window.pendingCount(); ++row)
+        paths << p_.window.pendingPath(row);
     p_.window.clearPending();
+    if (journal_ != nullptr && ending_)
+        return; // kept for the next start, with the copies the journal names
+    if (journal_ != nullptr)
+        journal_->remove(paths);
+    const QString tempFolder = p_.paths.GetTempFolder();
+    for (const QString& path : std::as_const(paths))
+        if (InTempFolder(path, tempFolder) && (journal_ == nullptr || journal_->count(path) == 0))
+            RemoveTempFile(path, tempFolder);
 }
 
 void UploadCycle::MenuItem1Click() {

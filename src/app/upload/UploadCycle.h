@@ -19,6 +19,7 @@ struct AppState;
 struct HostUploadContext;
 class Clipboard;
 class Paths;
+class PendingJournal;
 class Preferences;
 class ShellOpen;
 class UploadCycleWindow;
@@ -81,6 +82,11 @@ public:
     // always when unset. The program holds it back until the first tick has queued the command
     // line and every file handed over has been queued.
     void setEndAllowed(std::function<bool()> allowed) { endAllowed_ = std::move(allowed); }
+    // The journal of pictures waiting for upload (the full instance's; none in an extra one).
+    // Each file queued is entered before its row is added and leaves it when its turn is over
+    // or the user drops it; files still waiting when the program ends stay in it, and so do
+    // the copies of ours in the temporary folder that it names.
+    void setJournal(PendingJournal* journal) { journal_ = journal; }
     void Clearlist1Click();
     void ButtonSelectFilesClick();
     // Copies the last address; what the status line should say when it will not stay on the
@@ -107,13 +113,20 @@ private:
     bool optionTicked(const char* control) const;
     bool runHostRoutine(const QString& prepared);
     // Empties the pending list; pictures of ours in the temporary folder (captures, pasted
-    // pictures) that were waiting in it are removed with their rows.
+    // pictures) that were waiting in it are removed with their rows, unless the program ends
+    // and the journal keeps them.
     void dropPending();
+    // A file's turn is over (sent, failed, gone): it leaves the journal, and a copy of ours in
+    // the temporary folder goes once no entry names it.
+    void finishJournaled(const QString& path);
+    // Removes a prepared file, unless it is the journaled file itself.
+    void removePrepared(const QString& prepared, const QString& path, const QString& tempFolder);
 
     Parts p_;
     State phase_ = State::Idle; // Idle or one of the busy states
     bool ending_ = false;
     std::function<bool()> endAllowed_;
+    PendingJournal* journal_ = nullptr;
     // Keeps the network library loaded from the first file of a queue to the tick that finds
     // the queue empty, so it is not unloaded and loaded again between files.
     std::shared_ptr<const void> networkLoaded_;

@@ -28,6 +28,15 @@ bool ScriptedDialogs::confirm(const QString& text) {
     return a;
 }
 
+int ScriptedDialogs::choose(const QString& text, const QStringList& buttons) {
+    record({QStringLiteral("choose"), text, buttons.join(u'/')});
+    if (chooseAnswers.empty())
+        return -1;
+    const int a = chooseAnswers.front();
+    chooseAnswers.pop_front();
+    return a;
+}
+
 std::optional<QString> ScriptedDialogs::inputBox(const QString& caption, const QString&,
                                                  const QString& initial) {
     record({QStringLiteral("input"), caption, initial});

@@ -57,12 +57,13 @@ public:
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString what;  // "message", "confirm", "input", "open", "save", "folder"
+        QString what;  // "message", "confirm", "choose", "input", "open", "save", "folder"
         QString text;  // message text, or the title/caption
-        QString extra; // input: initial text; folder: start folder
+        QString extra; // input: initial text; folder: start folder; choose: buttons by "/"
     };
     std::vector<Shown> shown;
     std::deque<bool> confirmAnswers;
+    std::deque<int> chooseAnswers; // the index of the button; empty: -1 (no answer)
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<QStringList> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
@@ -72,6 +73,7 @@ public:
 
     void showMessage(const QString& text, Kind kind) override;
     bool confirm(const QString& text) override;
+    int choose(const QString& text, const QStringList& buttons) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                     const QString& initial) override;
     QStringList openFiles(const FileDialogOptions& options) override;

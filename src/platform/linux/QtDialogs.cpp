@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vimbra {
 
@@ -29,6 +30,21 @@ void QtDialogs::showMessage(const QString& text, Kind kind) {
 bool QtDialogs::confirm(const QString& text) {
     return QMessageBox::question(owner_, BoxTitle(owner_), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+int QtDialogs::choose(const QString& text, const QStringList& buttons) {
+    QMessageBox box(owner_);
+    box.setWindowTitle(BoxTitle(owner_));
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QList<QAbstractButton*> made;
+    for (const QString& label : buttons)
+        made << box.addButton(label, QMessageBox::AcceptRole);
+    if (!made.isEmpty())
+        box.setDefaultButton(static_cast<QPushButton*>(made.constFirst()));
+    // No button answers Escape or the title bar's close: the box needs an answer.
+    box.exec();
+    return int(made.indexOf(box.clickedButton()));
 }
 
 std::optional<QString> QtDialogs::inputBox(const QString& caption, const QString& prompt,

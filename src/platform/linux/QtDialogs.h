@@ -12,6 +12,7 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
     void showMessage(const QString& text, Kind kind) override;
     bool confirm(const QString& text) override;
+    int choose(const QString& text, const QStringList& buttons) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                     const QString& initial) override;
     QStringList openFiles(const FileDialogOptions& options) override;
