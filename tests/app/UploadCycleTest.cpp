@@ -52,6 +52,12 @@ protected:
         return form;
     }
     static UploadCycle& cycleOf(TVimbraMainForm& form) { return form.upload().cycle(); }
+    // One picture picked in the file dialog, uploaded: true once the cycle is idle again.
+    bool uploadOne(TVimbraMainForm& form) {
+        fp.dialogs->openAnswers = {{picture(QStringLiteral("first.png"))}};
+        form.controls().ButtonSelectFiles->click();
+        return waitFor([&] { return emu->uploads().size() == 1; }) && waitIdle(cycleOf(form));
+    }
 
     // A small picture, in pics/ unless a folder is given.
     QString picture(const QString& name, QSize size = {6, 4}, const QString& folder = {}) {
@@ -200,10 +206,7 @@ TEST_F(UploadCycleFixture, ABrowserThatCannotBeStartedIsSaidOnTheStatusLine) {
     fp.shell->noBrowser = true;
     auto form = start();
     const auto& c = form->controls();
-    fp.dialogs->openAnswers = {{picture(QStringLiteral("first.png"))}};
-    c.ButtonSelectFiles->click();
-    ASSERT_TRUE(waitFor([&] { return emu->uploads().size() == 1; }));
-    ASSERT_TRUE(waitIdle(cycleOf(*form)));
+    ASSERT_TRUE(uploadOne(*form));
     EXPECT_EQ(fp.shell->openedUrls.size(), 1);
     EXPECT_EQ(c.Label1->text(),
               QStringLiteral("Picture sent! No web browser could be started (install xdg-utils)"));
@@ -223,10 +226,7 @@ TEST_F(UploadCycleFixture, AnAddressThatGoesWithTheProgramIsToldOnTheStatusLine)
         QStringLiteral("The copied address stays on the clipboard only while the program runs");
     auto form = start();
     const auto& c = form->controls();
-    fp.dialogs->openAnswers = {{picture(QStringLiteral("first.png"))}};
-    c.ButtonSelectFiles->click();
-    ASSERT_TRUE(waitFor([&] { return emu->uploads().size() == 1; }));
-    ASSERT_TRUE(waitIdle(cycleOf(*form)));
+    ASSERT_TRUE(uploadOne(*form));
     EXPECT_EQ(c.Label1->text(), QStringLiteral("Picture sent! ") + note);
     EXPECT_EQ(fp.clipboard->textValue, form->state().LastUploadUrl);
 

@@ -9,15 +9,8 @@ source "$(dirname "$0")/xsession.sh"
 bin="$1"
 start_xsession
 start_hostemu "$bin"
-conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
-cat >>"$conf" <<'INI'
-[General]
-ComboBox1_ItemIndex=1
-OptCheckNewVersion_Checked=false
-OptCloseApp_Checked=false
-OptCopyToClipboard_Checked=true
-OptEnableLogging_Checked=true
-INI
+write_preferences ComboBox1_ItemIndex=1 OptCheckNewVersion_Checked=false \
+    OptCloseApp_Checked=false OptCopyToClipboard_Checked=true OptEnableLogging_Checked=true
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 socket="$XDG_RUNTIME_DIR/VimbraUploader"
 lock="$XDG_RUNTIME_DIR/VimbraUploader.lock"

@@ -37,12 +37,6 @@ programs() { pgrep -x vimbra-uploader -U "$(id -u)" | while read -r pid; do
     { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
 done; }
 none_runs() { [ -z "$(programs)" ]; }
-uploads_of() { awk -v f="$(basename "$1")" '$3 == f' "$record" | wc -l; }
-log_rows_of() { grep -c "$(basename "$1")</Filename>" "$log" 2>/dev/null || true; }
-all_uploaded() {
-    local p
-    for p in "$@"; do [ "$(uploads_of "$p")" -ge 1 ] || return 1; done
-}
 # check_once LABEL FILE...: each file uploaded and logged exactly once.
 check_once() {
     local label=$1 p

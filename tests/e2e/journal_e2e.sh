@@ -16,15 +16,8 @@ events="$E2E_HOME/events"
 # Each upload waits at the home page first: the kill falls there, before the host took the
 # picture, so nothing can be both taken and still pending.
 start_hostemu "$bin" --record "$record" --events "$events" --slow vimbra-home=500
-conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
-cat >>"$conf" <<'INI'
-[General]
-ComboBox1_ItemIndex=0
-OptCheckNewVersion_Checked=false
-OptCloseApp_Checked=false
-OptCopyToClipboard_Checked=false
-OptEnableLogging_Checked=true
-INI
+write_preferences ComboBox1_ItemIndex=0 OptCheckNewVersion_Checked=false \
+    OptCloseApp_Checked=false OptCopyToClipboard_Checked=false OptEnableLogging_Checked=true
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 journal="$XDG_DATA_HOME/Vimbra Uploader/PendingUploads.json"
 pics="$E2E_HOME/pictures to send"
@@ -38,8 +31,6 @@ homes_begun() { grep -c '^request vimbra-home$' "$events" || true; }
 at_least_begun() { [ "$(homes_begun)" -ge "$1" ]; }
 accepted() { wc -l <"$record"; }
 accepted_is() { [ "$(accepted)" -ge "$1" ]; }
-uploads_of() { awk -v f="$1" '$3 == f' "$record" | wc -l; }
-log_rows_of() { grep -c "/$1</Filename>" "$log" 2>/dev/null || true; }
 
 "$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
 program=$!

@@ -23,16 +23,9 @@ fi
 record="$E2E_HOME/record"
 : >"$record"
 start_hostemu "$bin" --record "$record"
-conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
-cat >>"$conf" <<'INI'
-[General]
-ComboBox1_ItemIndex=0
-OptCheckNewVersion_Checked=false
-OptCloseApp_Checked=false
-OptCopyToClipboard_Checked=false
-OptLaunchInBrowser_Checked=false
-OptEnableLogging_Checked=true
-INI
+write_preferences ComboBox1_ItemIndex=0 OptCheckNewVersion_Checked=false \
+    OptCloseApp_Checked=false OptCopyToClipboard_Checked=false OptLaunchInBrowser_Checked=false \
+    OptEnableLogging_Checked=true
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 pics="$E2E_HOME/pictures to send"
 mkdir -p "$pics"
@@ -53,12 +46,6 @@ programs() {
 }
 program_count() { programs | wc -l; }
 none_runs() { [ -z "$(programs)" ]; }
-uploads_of() { awk -v f="$(basename "$1")" '$3 == f' "$record" | wc -l; }
-log_rows_of() { grep -c "$(basename "$1")</Filename>" "$log" 2>/dev/null || true; }
-all_uploaded() {
-    local p
-    for p in "$@"; do [ "$(uploads_of "$p")" -ge 1 ] || return 1; done
-}
 # send PICTURE [VIMBRA-SEND]: hands the picture over; fails unless the sender says 0 in time
 # (a sender waiting for a program that never listens gives up only after a minute).
 send() {

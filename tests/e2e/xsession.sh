@@ -213,6 +213,23 @@ start_hostemu() {
     fail "host emulator did not start: $(cat "$log")"
 }
 
+# uploads_of PICTURE: how many times the emulator took the picture (by name; its record file
+# in $record). log_rows_of PICTURE: its rows in the upload log ($log). all_uploaded PICTURE...:
+# each taken at least once.
+uploads_of() { awk -v f="$(basename "$1")" '$3 == f' "$record" | wc -l; }
+log_rows_of() { grep -c "/$(basename "$1")</Filename>" "$log" 2>/dev/null || true; }
+all_uploaded() {
+    local p
+    for p in "$@"; do [ "$(uploads_of "$p")" -ge 1 ] || return 1; done
+}
+
+# write_preferences KEY=VALUE...: adds the values to the program's preferences (the file that
+# start_hostemu wrote, in $conf afterwards) under [General].
+write_preferences() {
+    conf="$XDG_CONFIG_HOME/VimbraUploader/VimbraUploader.conf"
+    printf '%s\n' '[General]' "$@" >>"$conf"
+}
+
 # wait_window TITLE-REGEX PID: prints the id of the process's window whose title matches.
 wait_window() {
     timeout 20 xdotool search --sync --all --onlyvisible --pid "$2" --name "$1" | head -n 1
