@@ -65,7 +65,7 @@ copy --type image/png <"$picture"
 wait_until offered image/png || fail "wl-copy did not take the clipboard again"
 # looks: what the paste button looks like now, for a failure's message.
 looks() { if looks_disabled; then echo disabled; else echo enabled; fi; }
-paste_until 2 || fail "the picture after text was not stored (the paste button looks $(looks)): $(wl_logs)"
+paste_until 2 || fail "the picture after text was not stored (the paste button looks $(looks); windows shown: $(wl_windows | cut -f2 | paste -sd '|')): $(wl_logs)"
 captures_are 2 || fail "$(clipboard_captures) clipboard captures, expected 2"
 
 wl_send --clipboard || fail "vimbra-send --clipboard failed: $(wl_logs)"
