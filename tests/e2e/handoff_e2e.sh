@@ -24,14 +24,6 @@ OptEnableLogging_Checked=true
 INI
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 pics="$E2E_HOME/pictures to send"
-mkdir -p "$pics"
-n=0
-# picture: a new small picture of its own, its path in $pic.
-picture() {
-    n=$((n + 1))
-    pic="$pics/p$n.bmp"
-    tiny_bmp "\\x$(printf %02x $((n % 256)))" >"$pic"
-}
 close_app() { sed -i "s/^OptCloseApp_Checked=.*/OptCloseApp_Checked=$1/" "$conf"; }
 programs() { pgrep -x vimbra-uploader -U "$(id -u)" | while read -r pid; do
     { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"

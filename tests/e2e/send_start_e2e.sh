@@ -28,14 +28,6 @@ write_preferences ComboBox1_ItemIndex=0 OptCheckNewVersion_Checked=false \
     OptEnableLogging_Checked=true
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 pics="$E2E_HOME/pictures to send"
-mkdir -p "$pics"
-n=0
-# picture: a new small picture of its own, its path in $pic.
-picture() {
-    n=$((n + 1))
-    pic="$pics/p$n.bmp"
-    tiny_bmp "\\x$(printf %02x $n)" >"$pic"
-}
 # programs: this session's programs (other sessions may run their own).
 programs() {
     local pid

@@ -223,6 +223,16 @@ all_uploaded() {
     for p in "$@"; do [ "$(uploads_of "$p")" -ge 1 ] || return 1; done
 }
 
+# picture: a new small picture of its own in the folder $pics (made when missing), its path in
+# $pic; each call's picture differs from the last 255.
+pictures_made=0
+picture() {
+    pictures_made=$((pictures_made + 1))
+    mkdir -p "$pics"
+    pic="$pics/p$pictures_made.bmp"
+    tiny_bmp "\\x$(printf %02x $((pictures_made % 256)))" >"$pic"
+}
+
 # write_preferences KEY=VALUE...: adds the values to the program's preferences (the file that
 # start_hostemu wrote, in $conf afterwards) under [General].
 write_preferences() {
