@@ -40,7 +40,7 @@ click() {
 area() {
     click 74 25 # ButtonCaptureArea
     local crop
-    crop=$(timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' | head -n 1) ||
+    crop=$(wait_window '^Cropped Capture$') ||
         fail "no area selection window"
     [ "$(geometry "$crop")" = "$1" ] ||
         fail "the area selection window covers $(geometry "$crop"), not $1"
@@ -58,7 +58,7 @@ open_picker() {
     for _ in 1 2 3; do # a click just after a capture may come before the window takes it
         click 123 25   # ButtonSelectAeroWindow
         for _ in $(seq 50); do
-            for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^DwmWindows$' 2>/dev/null); do
+            for w in $(visible_windows --pid "$pid" --name '^DwmWindows$' 2>/dev/null); do
                 [ "$(geometry "$w")" = "$expected" ] && picker=$w && break
             done
             [ -n "$picker" ] && break

@@ -70,7 +70,7 @@ xdotool windowmove --sync "$win" 0 0
 
 # --- --area: the area selection, a drag over the picture.
 send capture-area
-timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' >/dev/null ||
+wait_window '^Cropped Capture$' >/dev/null ||
     fail "no area selection window after vimbra-send --area"
 xdotool mousemove --sync "$px" "$py" mousedown 1
 xdotool mousemove --sync $((px + 120)) $((py + 80))

@@ -60,7 +60,7 @@ xdotool windowactivate --sync "$win"
 read -r wx wy < <(place "$win")
 [ "$wx" -lt $((px + 240)) ] && [ "$wy" -lt $((py + 160)) ] || fail "the main window does not cover the picture"
 click 74 25 # ButtonCaptureArea
-timeout 20 xdotool search --sync --onlyvisible --name '^Cropped Capture$' >/dev/null ||
+wait_window '^Cropped Capture$' >/dev/null ||
     fail "no area selection window"
 xdotool mousemove --sync $((px + 239)) $((py + 159)) mousedown 1 # its last pixel
 xdotool mousemove --sync $((px + 120)) $((py + 80))
@@ -99,11 +99,12 @@ exec 8>"$E2E_HOME/holder.in"
 wait_until grep -qx held "$E2E_HOME/holder.log" || fail "the holder did not take F11"
 xdotool windowactivate --sync "$win"
 click 172 25
-box=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '.' | grep -vx "$win" | head -n 1)
-[ -n "$box" ] || fail "no message box"
+other_window() { visible_windows --pid "$pid" --name '.' | grep -vx "$win" | head -n 1 | grep .; }
+wait_until other_window >/dev/null || fail "no message box"
+box=$(other_window)
 # (Its text is checked by the capture widget tests.)
 xdotool windowfocus --sync "$box" key Return
-box_gone() { ! xdotool search --all --onlyvisible --pid "$pid" --name '.' | grep -qx "$box"; }
+box_gone() { ! visible_windows --pid "$pid" --name '.' | grep -qx "$box"; }
 wait_until box_gone || fail "the message box did not close"
 # The program minimises anyway; only then can it be brought back.
 wait_until iconic "$win" || fail "the program did not minimise after the message"

@@ -43,7 +43,7 @@ xdotool mousemove --sync 5 795
 
 captures="$XDG_DATA_HOME/Vimbra Uploader/Captures"
 stored() { find "$captures" -maxdepth 1 -name '*Clipboard*.png' | grep .; }
-other_window() { xdotool search --all --onlyvisible --pid "$pid" --name '.' 2>/dev/null | grep -vx "$win" | grep -q .; }
+other_window() { visible_windows --pid "$pid" --name '.' 2>/dev/null | grep -vx "$win" | grep -q .; }
 for _ in $(seq 1200); do # preparing 64 megapixels takes a while on a slow machine
     stored >/dev/null && break
     other_window && fail "a message box came up instead of the capture"

@@ -28,7 +28,7 @@ click() { # click X Y: a click at a position of the main window's client area
     xdotool mousemove --sync 5 795
 }
 message_box() {
-    xdotool search --all --onlyvisible --pid "$pid" --name '.' 2>/dev/null | grep -vx "$win" |
+    visible_windows --pid "$pid" --name '.' 2>/dev/null | grep -vx "$win" |
         head -n 1 | grep .
 }
 confirm_box() { # confirm_box WHY-NOT: the message box comes up and is closed
@@ -36,7 +36,7 @@ confirm_box() { # confirm_box WHY-NOT: the message box comes up and is closed
     wait_until message_box >/dev/null || fail "$1"
     box=$(message_box)
     xdotool windowfocus --sync "$box" key Return
-    box_gone() { ! xdotool search --all --onlyvisible --pid "$pid" --name '.' | grep -qx "$box"; }
+    box_gone() { ! visible_windows --pid "$pid" --name '.' | grep -qx "$box"; }
     wait_until box_gone || fail "the message box did not close"
 }
 

@@ -20,8 +20,7 @@ E2E_PIDS+=($!)
 "$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
 program=$!
 E2E_PIDS+=($program)
-win=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$program" --name ' Uploader v' |
-    head -n 1) || fail "no main window"
+win=$(wait_window ' Uploader v' "$program") || fail "no main window"
 viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 hidden() { ! viewable; }
 # Hidden into the tray: withdrawn, so the window manager has let it go (as by the time a user

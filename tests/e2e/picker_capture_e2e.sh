@@ -31,7 +31,7 @@ captures_reach() { [ "$(captures_now)" -ge "$1" ]; }
 # open_picker: clicks "Select a window"; prints the picker's window id once it covers the screen.
 picker_shown() {
     local w
-    w=$(xdotool search --all --onlyvisible --pid "$pid" --name '^DwmWindows$' | head -n 1)
+    w=$(visible_windows --pid "$pid" --name '^DwmWindows$' | head -n 1)
     [ -n "$w" ] && xwininfo -id "$w" | grep -q 'Width: 1280' && echo "$w"
 }
 open_picker() {

@@ -21,8 +21,7 @@ panel=$(tray_panel)
 program=$!
 E2E_PIDS+=($program)
 # The program has two windows here (the icon's too): both the process and the title must match.
-win=$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$program" --name ' Uploader v' |
-    head -n 1) || fail "no main window"
+win=$(wait_window ' Uploader v' "$program") || fail "no main window"
 
 # hex ID: the window id as xprop and xwininfo print it.
 hex() { printf '0x%x' "$1"; }

@@ -240,9 +240,29 @@ write_preferences() {
     printf '%s\n' '[General]' "$@" >>"$conf"
 }
 
-# wait_window TITLE-REGEX PID: prints the id of the process's window whose title matches.
+# visible_windows [--pid PID] [--name REGEX]: ids of the visible windows that match. A window
+# destroyed while xdotool looks at it kills xdotool with BadWindow (Xlib's default handler), so
+# such a search is made again; only a search that ran to its end counts.
+visible_windows() {
+    local out errors="${E2E_HOME:-/tmp}/.xdotool-search.$$.err"
+    for _ in 1 2 3 4 5; do
+        out=$(xdotool search --all --onlyvisible "$@" 2>"$errors") || true
+        grep -q '^X Error' "$errors" || break
+        out=
+    done
+    [ -z "$out" ] || printf '%s\n' "$out"
+}
+
+# wait_window TITLE-REGEX [PID]: prints the id of the (process's) window whose title matches, once
+# one is shown; fails after 20 seconds.
 wait_window() {
-    timeout 20 xdotool search --sync --all --onlyvisible --pid "$2" --name "$1" | head -n 1
+    local id deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        id=$(visible_windows ${2:+--pid "$2"} --name "$1" | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
 }
 
 # wait_until CMD...: polls CMD every 0.1 s for up to 30 seconds.
