@@ -30,6 +30,17 @@ QImage Pattern(int width, int height) {
     return image;
 }
 
+// `window` with a translucent shadow around it, as KWin takes a window with its frame: `left`
+// and `top` pixels of shadow before it, more after.
+QImage Shadowed(const QImage& window, int left, int top) {
+    QImage picture(window.width() + left + 9, window.height() + top + 11, QImage::Format_ARGB32);
+    picture.fill(qRgba(0, 0, 0, 70));
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x)
+            picture.setPixel(x + left, y + top, window.pixel(x, y));
+    return picture;
+}
+
 // The raw form KWin writes: rows of `stride` bytes.
 QByteArray Raw(const QImage& image, int stride) {
     QByteArray bytes(stride * image.height(), '\0');
@@ -110,7 +121,9 @@ public Q_SLOTS:
     QVariantMap getWindowInfo(const QString& id) {
         if (id != QLatin1String("{window-1}"))
             return {};
-        return {{QStringLiteral("caption"), QStringLiteral("Report — Editor")}};
+        return {{QStringLiteral("caption"), QStringLiteral("Report — Editor")},
+                {QStringLiteral("width"), 37.0},
+                {QStringLiteral("height"), 21.0}};
     }
 };
 
@@ -140,11 +153,12 @@ TEST_F(KWinScreenShotTest, TheActiveWindowWithItsFrameAndCaptionAndTheWholeDeskt
     FakeScreenShot2& fake = serve();
     PortalScreenGrabber grabber(bus.connect(QStringLiteral("program")));
 
-    fake.picture = Pattern(37, 21);
+    // The frame comes with a shadow, which is not the window's.
+    fake.picture = Shadowed(Pattern(37, 21), 6, 4);
     const QImage window = grabber.grabWindow(grabber.activeWindow());
     EXPECT_EQ(fake.lastMethod, QStringLiteral("CaptureActiveWindow"));
     EXPECT_TRUE(fake.lastOptions.value(QStringLiteral("include-decoration")).toBool());
-    EXPECT_EQ(window, fake.picture);
+    EXPECT_EQ(window, Pattern(37, 21));
     EXPECT_EQ(grabber.windowTitle(grabber.activeWindow()), QStringLiteral("Report — Editor"));
 
     // More than a pipe holds, written after the answer.
@@ -204,6 +218,23 @@ TEST(RawScreenShotImageTest, OnlyADescriptionThatAgreesWithThePixelsGivesAPictur
             description.insert(QString::fromLatin1(b.key), b.value);
         EXPECT_TRUE(RawScreenShotImage(description, pixels.left(pixels.size() - b.cut)).isNull());
     }
+}
+
+TEST(WithoutShadowTest, TheFrameAtTheTopLeftOfTheOpaquePixels) {
+    const QImage window = Pattern(12, 8);
+    QImage rounded = window;
+    rounded.setPixel(0, 0, qRgba(10, 10, 10, 0)); // a rounded corner
+    rounded.setPixel(11, 0, qRgba(10, 10, 10, 0));
+    const QImage shadowed = Shadowed(rounded, 5, 3);
+    EXPECT_EQ(WithoutShadow(shadowed, QSize(12, 8)), rounded);
+    // The frame's size unknown: the box of the opaque pixels.
+    EXPECT_EQ(WithoutShadow(shadowed, QSize()), rounded);
+    // A frame said to be larger than the picture: what the picture holds of it.
+    EXPECT_EQ(WithoutShadow(shadowed, QSize(500, 500)).size(), QSize(12 + 9, 8 + 11));
+    // Nothing opaque (a translucent window): nothing to tell the frame by.
+    QImage glass(20, 10, QImage::Format_ARGB32);
+    glass.fill(qRgba(1, 2, 3, 100));
+    EXPECT_EQ(WithoutShadow(glass, QSize(5, 5)), glass);
 }
 
 } // namespace

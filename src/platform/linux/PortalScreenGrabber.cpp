@@ -110,7 +110,7 @@ QImage PortalScreenGrabber::fromKWin(bool activeWindow) {
         return {};
     }
     if (activeWindow)
-        activeTitle_ = kwin_.windowCaption(shot.windowId);
+        activeTitle_ = shot.caption;
     return std::move(shot.image);
 }
 

@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,17 +69,52 @@ bool KWinScreenShot::worthAsking() {
     return worth_ == 1;
 }
 
+QImage WithoutShadow(const QImage& picture, QSize frame) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    int left = argb.width(), top = argb.height(), right = -1, bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(row[x]) != 255)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return picture;
+    // The frame's corners may be rounded (not opaque), its edges are not: the opaque pixels
+    // start at the frame's top left. Their box is the frame where KWin does not say its size.
+    const QRect opaque(QPoint(left, top), QPoint(right, bottom));
+    const QRect frameRect = frame.isValid() ? QRect(opaque.topLeft(), frame) : opaque;
+    return picture.copy(frameRect.intersected(picture.rect()));
+}
+
 KWinShot KWinScreenShot::captureActiveWindow() {
     QVariantMap options = BaseOptions();
     options.insert(QStringLiteral("include-decoration"), true);
-    return capture(QStringLiteral("CaptureActiveWindow"), options);
+    QVariantMap results;
+    KWinShot shot = capture(QStringLiteral("CaptureActiveWindow"), options, &results);
+    if (shot.outcome != KWinShot::Outcome::Taken)
+        return shot;
+    const QVariantMap info = windowInfo(results.value(QStringLiteral("windowId")).toString());
+    shot.caption = info.value(QStringLiteral("caption")).toString();
+    // The frame's size in the picture's pixels: KWin's geometry is in the desktop's points.
+    const double scale = results.value(QStringLiteral("scale"), 1.0).toDouble();
+    const QSize frame(qRound(info.value(QStringLiteral("width")).toDouble() * scale),
+                      qRound(info.value(QStringLiteral("height")).toDouble() * scale));
+    shot.image = WithoutShadow(shot.image, frame.isEmpty() ? QSize() : frame);
+    return shot;
 }
 
 KWinShot KWinScreenShot::captureWorkspace() {
-    return capture(QStringLiteral("CaptureWorkspace"), BaseOptions());
+    QVariantMap results;
+    return capture(QStringLiteral("CaptureWorkspace"), BaseOptions(), &results);
 }
 
-QString KWinScreenShot::windowCaption(const QString& windowId) const {
+QVariantMap KWinScreenShot::windowInfo(const QString& windowId) const {
     if (windowId.isEmpty())
         return {};
     QDBusMessage ask = QDBusMessage::createMethodCall(service_, QStringLiteral("/KWin"),
@@ -95,13 +131,12 @@ QString KWinScreenShot::windowCaption(const QString& windowId) const {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     const QVariant info = reply.arguments().constFirst();
-    const QVariantMap map = info.canConvert<QDBusArgument>()
-                                ? qdbus_cast<QVariantMap>(info.value<QDBusArgument>())
-                                : info.toMap();
-    return map.value(QStringLiteral("caption")).toString();
+    return info.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(info.value<QDBusArgument>())
+                                            : info.toMap();
 }
 
-KWinShot KWinScreenShot::capture(const QString& method, const QVariantMap& options) {
+KWinShot KWinScreenShot::capture(const QString& method, const QVariantMap& options,
+                                 QVariantMap* results) {
     KWinShot shot;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -129,9 +164,9 @@ KWinShot KWinScreenShot::capture(const QString& method, const QVariantMap& optio
     const auto expected = [&answer]() -> qint64 {
         if (!answer.isFinished() || answer.isError())
             return -1;
-        const QVariantMap results = QDBusPendingReply<QVariantMap>(answer).value();
-        return results.value(QStringLiteral("stride")).toLongLong() *
-               results.value(QStringLiteral("height")).toLongLong();
+        const QVariantMap described = QDBusPendingReply<QVariantMap>(answer).value();
+        return described.value(QStringLiteral("stride")).toLongLong() *
+               described.value(QStringLiteral("height")).toLongLong();
     };
     const auto complete = [&] {
         return answer.isFinished() && (answer.isError() || ended || pixels.size() >= expected());
@@ -184,13 +219,12 @@ KWinShot KWinScreenShot::capture(const QString& method, const QVariantMap& optio
         }
         return shot;
     }
-    const QVariantMap results = reply.value();
-    shot.image = RawScreenShotImage(results, pixels);
+    *results = reply.value();
+    shot.image = RawScreenShotImage(*results, pixels);
     if (shot.image.isNull()) {
         shot.error = QStringLiteral("KWin's picture could not be read");
         return shot;
     }
-    shot.windowId = results.value(QStringLiteral("windowId")).toString();
     shot.outcome = KWinShot::Outcome::Taken;
     return shot;
 }

@@ -7,6 +7,7 @@
 // describes them.
 #include <QDBusConnection>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
@@ -20,9 +21,9 @@ struct KWinShot {
         Failed,     // granted, but no picture (no active window, a broken answer, too slow)
     };
     Outcome outcome = Outcome::Failed;
-    QImage image;     // set when taken
-    QString windowId; // the window KWin took, where it says (the active window)
-    QString error;    // the bus's or our words, when not taken
+    QImage image;    // set when taken
+    QString caption; // the window's title, where KWin tells it (the active window)
+    QString error;   // the bus's or our words, when not taken
 };
 
 class KWinScreenShot {
@@ -37,16 +38,16 @@ public:
 
     // Whether to ask KWin at all: KWin runs here, and has not refused or lacked the interface yet.
     bool worthAsking();
-    // The active window with its frame, without the pointer.
+    // The active window with its frame (and without the shadow KWin adds), without the pointer.
     KWinShot captureActiveWindow();
     // Every screen as the desktop lays them out, without the pointer.
     KWinShot captureWorkspace();
-    // The window's caption as KWin tells it (not restricted); empty when unknown. Waits for the
-    // answer, as a capture does.
-    QString windowCaption(const QString& windowId) const;
 
 private:
-    KWinShot capture(const QString& method, const QVariantMap& options);
+    KWinShot capture(const QString& method, const QVariantMap& options, QVariantMap* results);
+    // What KWin tells of a window (caption, frame geometry; not restricted); empty when unknown.
+    // Waits for the answer, as a capture does.
+    QVariantMap windowInfo(const QString& windowId) const;
 
     QDBusConnection bus_;
     QString service_;
@@ -56,5 +57,10 @@ private:
 // The picture KWin describes in `results` ("type" raw, width, height, stride, format as the
 // toolkit's image format) from the bytes it wrote; a null image when they do not agree.
 QImage RawScreenShotImage(const QVariantMap& results, const QByteArray& pixels);
+
+// A window's picture as KWin takes it with its frame: the frame (`frame` in device pixels, where
+// known) at the top left of the opaque pixels, without the translucent shadow around it. Where no
+// pixel is opaque, the picture as it is.
+QImage WithoutShadow(const QImage& picture, QSize frame);
 
 } // namespace vimbra
