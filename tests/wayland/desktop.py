@@ -12,6 +12,7 @@
                                   or x11
   desktop.py active               KDE: the line of the active window
   desktop.py activate TITLE       KDE: makes the window with that title the active one
+  desktop.py close TITLE          KDE: closes the window with that title, as its close button does
   desktop.py wait-window TITLE [SECONDS]
                                   GNOME: waits until a window with that title is shown, prints
                                   its line; exit status 1 when none comes in time
@@ -114,11 +115,16 @@ def windows():
 
 
 KWIN_WINDOWS_JS = """
-const want = %s;
+const want = %s, action = %s;
 const list = workspace.clientList();
-for (let i = 0; i < list.length; i++)
-    if (want !== "" && list[i].caption === want)
+for (let i = 0; i < list.length; i++) {
+    if (want === "" || list[i].caption !== want)
+        continue;
+    if (action === "close")
+        list[i].closeWindow();
+    else
         workspace.activeClient = list[i];
+}
 const out = [];
 for (let i = 0; i < list.length; i++) {
     const c = list[i];
@@ -134,10 +140,11 @@ callDBus(%s, "/windows", "org.vimbra.Test", "Report", JSON.stringify(out));
 """
 
 
-def kwin_windows(activate=""):
+def kwin_windows(title="", action="activate"):
     """KWin's windows, not minimised, in its stacking order from the bottom, through a KWin
-    script that calls back over the bus; activate: the caption of a window to make active first.
-    Each is (frame, own surface, client, app id, title, active)."""
+    script that calls back over the bus; before that the window captioned title is made active
+    (action "activate") or closed ("close"). Each is (frame, own surface, client, app id, title,
+    active)."""
     import dbus.service
     name = "org.vimbra.Test.Windows%d" % os.getpid()
     owned = dbus.service.BusName(name, bus)
@@ -153,7 +160,7 @@ def kwin_windows(activate=""):
     sink = Sink(bus, "/windows")
     path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "windows%d.js" % os.getpid())
     with open(path, "w") as script:
-        script.write(KWIN_WINDOWS_JS % (json.dumps(activate), json.dumps(name)))
+        script.write(KWIN_WINDOWS_JS % (json.dumps(title), json.dumps(action), json.dumps(name)))
     scripting = dbus.Interface(bus.get_object("org.kde.KWin", "/Scripting"), "org.kde.kwin.Scripting")
     plugin = "vimbrawindows%d" % os.getpid()
     try:
@@ -209,6 +216,8 @@ def main(args):
     elif args[:1] == ["activate"] and len(args) == 2:
         if not any(w[5] and w[4] == args[1] for w in kwin_windows(args[1])):
             sys.exit("no window titled %r became active" % args[1])
+    elif args[:1] == ["close"] and len(args) == 2:
+        kwin_windows(args[1], "close")
     elif args[:1] == ["wait-window"] and len(args) in (2, 3):
         wait_window(args[1], float(args[2]) if len(args) == 3 else 20)
     else:
