@@ -38,14 +38,13 @@ if [ -z "$variant" ]; then
     # One more whole listing after the capture.
     lists() { grep -cx -- -- "$seen"; }
     n=$(lists)
-    wait_until [ "$(lists)" -gt $((n + 1)) ] || fail "the window list could not be watched"
+    listed_after() { [ "$(lists)" -gt $((n + 1)) ]; }
+    wait_until listed_after || fail "the window list could not be watched"
     kill "$watcher"
     [ -z "$(others)" ] || fail "other windows showed while the active window was taken: $(others)"
     shot=$(newest)
-    [ "$(pictures size "$shot")" = "${fw}x$fh" ] ||
-        fail "the capture is $(pictures size "$shot"), the framed window ${fw}x$fh"
-    why=$(pictures part "$shot" $((sx - fx)) $((sy - fy)) "$WL_DIR/out/pattern.png" 2>&1) ||
-        fail "the window inside its frame was not stored as shown: $why"
+    why=$(kde_framed "$shot" "$fw" "$fh" $((sx - fx)) $((sy - fy)) "$WL_DIR/out/pattern.png") ||
+        fail "not the window with its frame: $why"
     [ "$(captures)" = 1 ] || fail "$(captures) captures stored, expected 1: $(list_captures)"
     echo "active window on kde, granted: ok"
     exit 0

@@ -11,8 +11,10 @@
                                   window's own surface instead with --client), CLIENT wayland
                                   or x11
   desktop.py active               KDE: the line of the active window
-  desktop.py activate TITLE       KDE: makes the window with that title the active one
-  desktop.py close TITLE          KDE: closes the window with that title, as its close button does
+  desktop.py activate TITLE       KDE: makes the window with that title (or application id) the
+                                  active one, minimised or not
+  desktop.py close TITLE          KDE: closes the window with that title (or application id), as
+                                  its close button does, minimised or not
   desktop.py wait-window TITLE [SECONDS]
                                   GNOME: waits until a window with that title is shown, prints
                                   its line; exit status 1 when none comes in time
@@ -118,7 +120,7 @@ KWIN_WINDOWS_JS = """
 const want = %s, action = %s;
 const list = workspace.clientList();
 for (let i = 0; i < list.length; i++) {
-    if (want === "" || list[i].caption !== want)
+    if (want === "" || (list[i].caption !== want && String(list[i].resourceClass) !== want))
         continue;
     if (action === "close")
         list[i].closeWindow();
@@ -214,7 +216,7 @@ def main(args):
             sys.exit("no window is active")
         print(kde_line(active[0]))
     elif args[:1] == ["activate"] and len(args) == 2:
-        if not any(w[5] and w[4] == args[1] for w in kwin_windows(args[1])):
+        if not any(w[5] and args[1] in (w[3], w[4]) for w in kwin_windows(args[1])):
             sys.exit("no window titled %r became active" % args[1])
     elif args[:1] == ["close"] and len(args) == 2:
         kwin_windows(args[1], "close")

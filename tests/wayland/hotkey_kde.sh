@@ -38,18 +38,14 @@ f11_capture() {
     *" ~ Pattern.png") ;;
     *) fail "round $round: the capture is named '$(basename "$shot")', not after the window's title" ;;
     esac
-    [ "$(pictures size "$shot")" = "${fw}x$fh" ] ||
-        fail "round $round: the capture is $(pictures size "$shot"), the framed window ${fw}x$fh"
-    why=$(pictures part "$shot" $((sx - fx)) $((sy - fy)) "$WL_DIR/out/pattern.png" 2>&1) ||
-        fail "round $round: the window inside its frame was not stored as shown: $why"
+    why=$(kde_framed "$shot" "$fw" "$fh" $((sx - fx)) $((sy - fy)) "$WL_DIR/out/pattern.png") ||
+        fail "round $round: not the window with its frame: $why"
 }
 
 kde_program
 f11_capture 1
-# Ended by closing its window (shown again after the capture), then started again.
-wait_until wl_program_shown || fail "the program's window did not come back after F11: $(wl_windows)"
-title=$(wl_windows | awk -F '\t' '$1 ~ / vimbra-uploader$/ { print $2; exit }')
-in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" close "$title"
+# Ended by closing its window (minimised or not after the capture), then started again.
+in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" close vimbra-uploader
 gone() { ! kill -0 "$WL_PROGRAM" 2>/dev/null; }
 wait_until gone || fail "the program did not end when its window was closed: $(wl_windows)"
 kde_program

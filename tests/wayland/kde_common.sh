@@ -48,3 +48,18 @@ kde_click() {
     wl_input click
     wl_input move 1279 799
 }
+
+# kde_framed SHOT FW FH X Y PICTURE: the stored SHOT is exactly a window with its frame: FWxFH
+# (the frame KWin reports), PICTURE (the window's own contents) at X,Y in it. Prints what
+# differs, with where the contents were found in the capture when its size is not the frame's.
+kde_framed() {
+    local shot=$1 fw=$2 fh=$3 x=$4 y=$5 picture=$6 size at
+    size=$(pictures size "$shot")
+    if [ "$size" != "${fw}x$fh" ]; then
+        at=$(pictures find "$shot" "$picture") || at="nowhere"
+        echo "the capture is $size, the framed window ${fw}x$fh; the window's contents are at" \
+            "$at in it (expected $x $y)"
+        return 1
+    fi
+    pictures part "$shot" "$x" "$y" "$picture" 2>&1
+}

@@ -131,6 +131,10 @@ wl_new_dir() {
             echo "$WL_DIR/bin/kwin_input X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_plasma_window_management"
             [ "${WL_KDE_GRANT:-}" != 1 ] ||
                 echo "$WL_DIR/bin/vimbra-uploader X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2"
+            local exe grant
+            while read -r exe grant; do
+                [ -z "$exe" ] || { [[ $exe = /* ]] || exe=$WL_DIR/$exe; } && echo "$exe $grant"
+            done <<<"${WL_KDE_TRUST:-}"
         } >"$WL_DIR/kde.trusted"
     fi
     [ "$(id -u)" != 0 ] || chown -R 65534:65534 "$WL_DIR"
@@ -139,7 +143,9 @@ wl_new_dir() {
 # wl_start gnome|sway|kde [MONITOR]: starts the session and waits until its compositor answers.
 # MONITOR is the size of its one screen (default 1280x720). WL_SWAY_EXTRA, when set, holds more
 # lines for sway's configuration. KDE: WL_KWIN_INPUT is the built input helper (kwin_input);
-# WL_KDE_GRANT=1 lets the staged program take screenshots through KWin itself (ScreenShot2).
+# WL_KDE_GRANT=1 lets the staged program take screenshots through KWin itself (ScreenShot2);
+# WL_KDE_TRUST holds more "EXECUTABLE KEY=VALUE" lines of grants (one value each; a relative
+# EXECUTABLE is in the session's folder).
 wl_start() {
     WL_KIND=$1
     local monitor=${2:-1280x720}
