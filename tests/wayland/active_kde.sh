@@ -19,6 +19,7 @@ read -r fx fy fw fh _ < <(wl_window Pattern)
 read -r sx sy _ < <(in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" windows --client |
     grep -P '\tPattern$')
 kde_program
+main=$(wl_windows | awk -F '\t' '$1 ~ / vimbra-uploader$/ { print $2; exit }')
 wl_activate Pattern >/dev/null || fail "the picture window could not be made active: $(wl_windows)"
 
 if [ -z "$variant" ]; then
@@ -32,9 +33,10 @@ if [ -z "$variant" ]; then
     WL_PIDS+=("$watcher")
     wait_until grep -qx -- -- "$seen" || fail "the window list could not be watched"
     wl_send --active || fail "vimbra-send --active failed: $(wl_logs)"
-    others() { awk -F '\t' '$0 != "--" && $2 != "Pattern" && $1 !~ / vimbra-uploader$/' "$seen" | sort -u; }
+    # Any window but these two: a portal's dialog, or a message of the program.
+    others() { awk -F '\t' -v main="$main" '$0 != "--" && $2 != "Pattern" && $2 != main' "$seen" | sort -u; }
     wait_until captures_reach 1 ||
-        fail "nothing stored; windows seen besides the picture and the program: $(others) $(wl_logs)"
+        fail "nothing stored; windows seen besides the picture and the program's window: $(others) $(wl_logs)"
     # One more whole listing after the capture.
     lists() { grep -cx -- -- "$seen"; }
     n=$(lists)
