@@ -53,15 +53,19 @@ if [ -z "$variant" ]; then
 fi
 
 # The dialog (KDE 5.27, 443x386): "Take" 51,25 and "Save" 227,25 from its bottom-right corner;
-# "Save" is enabled once "Take" has been clicked. A click before the dialog has drawn itself is
-# lost: both are clicked again while it stays open.
+# "Save" is enabled once the screenshot "Take" asks for is there. "Save" is clicked first, then
+# "Take", again and again, where the dialog is then, while it stays open: a click before the
+# dialog has drawn itself is lost, and so is one on "Save" before a screenshot was taken.
 dialog="Request screenshot — Portal"
 wl_send --active || fail "vimbra-send --active failed: $(wl_logs)"
-read -r dx dy dw dh < <(kde_dialog "$dialog")
+kde_dialog "$dialog" >/dev/null
 dialog_gone() { ! wl_window "$dialog" >/dev/null; }
 answer() {
-    kde_click $((dx + dw - 51)) $((dy + dh - 25))
+    local dx dy dw dh
+    read -r dx dy dw dh _ < <(wl_window "$dialog") || return 0
     kde_click $((dx + dw - 227)) $((dy + dh - 25))
+    wait_until -t 1 dialog_gone && return 0
+    kde_click $((dx + dw - 51)) $((dy + dh - 25))
     wait_until -t 2 dialog_gone
 }
 wait_until answer || fail "the dialog stayed open after Take and Save: $(wl_windows)"

@@ -192,8 +192,9 @@ kde)
     # folder is missing.
     mkdir -p "$HOME/Pictures"
     # KWin grants its restricted Wayland globals and D-Bus interfaces to the executable (by its
-    # canonical path) that a desktop file names; it reads them as it starts. DIR/kde.trusted
-    # holds one "EXE KEY=VALUE" line per grant, one executable and one value per file.
+    # canonical path) that a desktop file names; it reads them as it starts, and takes the first
+    # file naming an executable (the system's own file for the Python interpreter grants
+    # nothing). DIR/kde.trusted holds one "EXE KEY=VALUE" line per grant, one value per file.
     mkdir -p "$XDG_DATA_HOME/applications"
     n=0
     while read -r exe grant; do

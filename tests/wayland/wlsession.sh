@@ -133,7 +133,9 @@ wl_new_dir() {
                 echo "$WL_DIR/bin/vimbra-uploader X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2"
             local exe grant
             while read -r exe grant; do
-                [ -z "$exe" ] || { [[ $exe = /* ]] || exe=$WL_DIR/$exe; } && echo "$exe $grant"
+                [ -n "$exe" ] || continue
+                [[ $exe = /* ]] || exe=$WL_DIR/$exe
+                echo "$exe $grant"
             done <<<"${WL_KDE_TRUST:-}"
         } >"$WL_DIR/kde.trusted"
     fi
