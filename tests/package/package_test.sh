@@ -96,7 +96,7 @@ test_only=$(grep -E '^(xvfb|xauth|openbox|xdotool|wmctrl|xclip|trayer|xcompmgr|x
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's#^\./#/#' >"$work/files"
 for expected in /usr/bin/vimbra-uploader /usr/bin/vimbra-upload /usr/bin/vimbra-send \
     /usr/libexec/vimbra-uploader/vimbra-clipkeep /usr/share/applications/vimbra-uploader.desktop \
-    /usr/share/icons/hicolor/scalable/apps/vimbra-uploader.svg \
+    /usr/share/applications/vimbra-uploader-capture.desktop /usr/share/icons/hicolor/scalable/apps/vimbra-uploader.svg \
     /usr/share/doc/vimbra-uploader/copyright /usr/share/doc/vimbra-uploader/changelog.gz; do
     grep -qx "$expected" "$work/files" || fail "the package lacks $expected: $(cat "$work/files")"
 done
@@ -112,6 +112,11 @@ strays=$(grep -Ev '^/usr/(bin/vimbra-(uploader|upload|send)|libexec/vimbra-uploa
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vimbra-uploader.desktop >"$work/desktop"
 grep -q '^Actions=.' "$work/desktop" && grep -q '^\[Desktop Action ' "$work/desktop" ||
     fail "the desktop entry has no actions: $(cat "$work/desktop")"
+# KDE grants KWin's screenshots to the executable a desktop entry names by its own path.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vimbra-uploader-capture.desktop >"$work/grant"
+grep -qx 'Exec=/usr/bin/vimbra-uploader' "$work/grant" &&
+    grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$work/grant" ||
+    fail "the screen capture entry does not grant the installed program: $(cat "$work/grant")"
 
 # -- lintian: no error, and each warning explained in the README's packaging paragraph.
 lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,10 +36,17 @@ public:
     int sessions = 0;
     QString session;
     QList<QList<PortalShortcut>> bindings;
+    QStringList tokens;                       // each session's token, in order
+    QList<QList<PortalShortcut>> withSession; // the shortcuts that came with each session
 
 public Q_SLOTS:
     QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message) {
         ++sessions;
+        tokens << options.value(QStringLiteral("session_handle_token")).toString();
+        const QVariant shortcuts = options.value(QStringLiteral("shortcuts"));
+        withSession << (shortcuts.canConvert<QDBusArgument>()
+                            ? qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>())
+                            : QList<PortalShortcut>());
         session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                       .arg(sender(message),
                            options.value(QStringLiteral("session_handle_token")).toString());
@@ -194,6 +202,27 @@ TEST_F(PortalHotKeyTest, BindsF11OnceAndReportsOurPressesOnlyWhileArmed) {
     EXPECT_EQ(pressed.size(), 2);
     EXPECT_EQ(fake.sessions, 1);
     EXPECT_EQ(fake.bindings.size(), 1);
+}
+
+// Desktops that bind only what comes with the session get F11 there; and a program started again
+// in the same login asks under the same token, which such a desktop needs to hand it the key.
+TEST_F(PortalHotKeyTest, SessionComesWithTheShortcutAndOneTokenAcrossStarts) {
+    FakeShortcutsPortal& fake = serve();
+    for (const char* run : {"first run", "run after a restart"}) {
+        SCOPED_TRACE(run);
+        const QDBusConnection program = connect(QString::fromLatin1(run));
+        PortalHotKey key(program);
+        ASSERT_TRUE(key.grabF11());
+    }
+    ASSERT_EQ(fake.sessions, 2);
+    EXPECT_FALSE(fake.tokens[0].isEmpty());
+    EXPECT_EQ(fake.tokens[0], fake.tokens[1]);
+    for (const QList<PortalShortcut>& shortcuts : fake.withSession) {
+        ASSERT_EQ(shortcuts.size(), 1);
+        EXPECT_EQ(shortcuts[0].id, QStringLiteral("capture-active-window"));
+        EXPECT_EQ(shortcuts[0].properties.value(QStringLiteral("preferred_trigger")).toString(),
+                  QStringLiteral("F11"));
+    }
 }
 
 TEST_F(PortalHotKeyTest, RefusedBindingOrNoPortalIsNoGrab) {

@@ -4,7 +4,6 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QRandomGenerator>
 #include <QtDebug>
 
 namespace vimbra {
@@ -102,13 +101,22 @@ bool PortalHotKey::releaseF11() {
 }
 
 bool PortalHotKey::bind() {
+    PortalShortcut shortcut;
+    shortcut.id = QString::fromLatin1(kShortcutId);
+    shortcut.properties.insert(QStringLiteral("description"),
+                               QStringLiteral("Capture active window"));
+    shortcut.properties.insert(QStringLiteral("preferred_trigger"), QStringLiteral("F11"));
+    const QList<PortalShortcut> shortcuts{shortcut};
     if (session_.isEmpty()) {
         PortalRequest create(bus_, service_);
         QVariantMap options;
-        options.insert(
-            QStringLiteral("session_handle_token"),
-            QStringLiteral("vimbra%1")
-                .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+        // The same token at every start: KDE keeps a session's key binding under its token for
+        // the rest of the login, and delivers the key only to a session of that token, so a
+        // restarted program with a new one would never hear F11 again.
+        options.insert(QStringLiteral("session_handle_token"), QString::fromLatin1(kSessionToken));
+        // KDE binds only the shortcuts that come with the session; others take them from
+        // BindShortcuts below.
+        options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts));
         const PortalAnswer answer = create.call(QString::fromLatin1(kInterface),
                                                 QStringLiteral("CreateSession"), {}, options);
         const QString session = SessionPath(answer.results.value(QStringLiteral("session_handle")));
@@ -120,17 +128,11 @@ bool PortalHotKey::bind() {
         bus_.connect(service_, session_, QString::fromLatin1(kSessionInterface),
                      QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
     }
-    PortalShortcut shortcut;
-    shortcut.id = QString::fromLatin1(kShortcutId);
-    shortcut.properties.insert(QStringLiteral("description"),
-                               QStringLiteral("Capture active window"));
-    shortcut.properties.insert(QStringLiteral("preferred_trigger"), QStringLiteral("F11"));
     PortalRequest request(bus_, service_);
-    const PortalAnswer answer =
-        request.call(QString::fromLatin1(kInterface), QStringLiteral("BindShortcuts"),
-                     {QVariant::fromValue(QDBusObjectPath(session_)),
-                      QVariant::fromValue(QList<PortalShortcut>{shortcut}), QString()},
-                     {});
+    const PortalAnswer answer = request.call(
+        QString::fromLatin1(kInterface), QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()},
+        {});
     bound_ = answer.outcome == PortalAnswer::Outcome::Success;
     if (!bound_)
         qWarning("The global shortcut was not bound: %s", qPrintable(answer.error));

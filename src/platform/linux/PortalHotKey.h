@@ -35,6 +35,7 @@ class PortalHotKey final : public GlobalHotKey {
 public:
     static constexpr char kInterface[] = "org.freedesktop.portal.GlobalShortcuts";
     static constexpr char kShortcutId[] = "capture-active-window";
+    static constexpr char kSessionToken[] = "vimbra_uploader_f11";
 
     explicit PortalHotKey(QDBusConnection bus,
                           QString service = QString::fromLatin1(kPortalService),

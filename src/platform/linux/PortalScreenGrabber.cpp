@@ -66,7 +66,8 @@ bool BusOffers(const QDBusConnection& bus, const QString& service) {
 }
 
 PortalScreenGrabber::PortalScreenGrabber(QDBusConnection bus, QString service)
-    : bus_(bus), service_(service), portal_(BusOffers(bus, service)), shot_(bus, service) {}
+    : bus_(bus), service_(service), portal_(BusOffers(bus, service)), shot_(bus, service),
+      kwin_(bus) {}
 
 bool PortalScreenGrabber::available() const {
     return portal_;
@@ -98,8 +99,30 @@ QImage PortalScreenGrabber::take(bool interactive) {
     return {};
 }
 
+QImage PortalScreenGrabber::fromKWin(bool activeWindow) {
+    if (!kwin_.worthAsking())
+        return {};
+    KWinShot shot = activeWindow ? kwin_.captureActiveWindow() : kwin_.captureWorkspace();
+    if (shot.outcome != KWinShot::Outcome::Taken) {
+        if (shot.outcome == KWinShot::Outcome::Failed)
+            qWarning("KWin took no screenshot (%s); asking the desktop portal",
+                     qPrintable(shot.error));
+        return {};
+    }
+    if (activeWindow)
+        activeTitle_ = kwin_.windowCaption(shot.windowId);
+    return std::move(shot.image);
+}
+
+QString PortalScreenGrabber::windowTitle(NativeWindow window) const {
+    return window == kActiveWindow ? activeTitle_.left(254) : QString();
+}
+
 QImage PortalScreenGrabber::grabScreen(const QRect& rect) {
-    QImage frame = take(false);
+    failure_ = {};
+    QImage frame = fromKWin(false);
+    if (frame.isNull())
+        frame = take(false);
     if (frame.isNull())
         return {};
     const QList<LogicalScreen> screens = Screens();
@@ -113,10 +136,16 @@ QImage PortalScreenGrabber::grabScreen(const QRect& rect) {
 
 QImage PortalScreenGrabber::grabWindow(NativeWindow window) {
     failure_ = {};
-    if (window == kActiveWindow)
-        return take(true); // the user picks it in the desktop's dialog
-    if (window == kDesktop)
-        return take(false);
+    if (window == kActiveWindow) {
+        activeTitle_.clear();
+        QImage picture = fromKWin(true);
+        // Else the user picks it in the desktop's dialog.
+        return picture.isNull() ? take(true) : picture;
+    }
+    if (window == kDesktop) {
+        QImage picture = fromKWin(false);
+        return picture.isNull() ? take(false) : picture;
+    }
     const auto it = chosen_.find(window);
     if (it == chosen_.end())
         return {};

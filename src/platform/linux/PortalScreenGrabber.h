@@ -1,8 +1,11 @@
 #pragma once
-// The screen as a Wayland desktop lets programs see it: through the desktop portal only. The
-// desktop takes every picture itself (the whole desktop, or what the user picks in its dialog),
-// and no program may list, raise or read other programs' windows.
+// The screen as a Wayland desktop lets programs see it: through the desktop portal, or on KDE
+// Plasma through KWin's own screenshot interface where the program is granted it (the active
+// window and the whole desktop at once, without a dialog and without the pointer). The desktop
+// takes every picture itself (the whole desktop, or what the user picks in its dialog), and no
+// program may list, raise or read other programs' windows.
 #include "platform/ScreenGrabber.h"
+#include "platform/linux/portal/KWinScreenShot.h"
 #include "platform/linux/portal/PortalScreenshot.h"
 
 #include <QDBusConnection>
@@ -42,7 +45,8 @@ public:
     NativeWindow activeWindow() const override { return kActiveWindow; }
     NativeWindow desktopWindow() const override { return kDesktop; }
     void activateWindow(NativeWindow /*window*/) override {} // the desktop decides
-    QString windowTitle(NativeWindow /*window*/) const override { return {}; }
+    // Known only for the active window where KWin took it (its caption).
+    QString windowTitle(NativeWindow window) const override;
     QImage grabWindow(NativeWindow window) override;
     void park(QWidget* window) override;
     void unpark(QWidget* window) override;
@@ -69,10 +73,15 @@ public:
 private:
     QImage take(bool interactive);
 
+    // KWin's picture where granted; a null image where the portal has to stand in.
+    QImage fromKWin(bool activeWindow);
+
     QDBusConnection bus_;
     QString service_;
     bool portal_ = false;
     PortalScreenshot shot_;
+    KWinScreenShot kwin_;
+    QString activeTitle_; // the caption of the active window last taken
     GrabFailure failure_;
     WindowChooser chooser_;
     WindowChooserCancel cancelChooser_;
