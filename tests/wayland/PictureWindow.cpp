@@ -1,7 +1,8 @@
 // A frameless window of another program for the Wayland tests, showing a known picture one to
 // one in device pixels.
-//   wl_picture_window TITLE pattern|RRGGBB WIDTH HEIGHT
-// WIDTH and HEIGHT are in points. "pattern" shows a picture whose every pixel differs from its
+//   wl_picture_window TITLE pattern|RRGGBB WIDTH HEIGHT [framed]
+// WIDTH and HEIGHT are in points. "framed" asks for the frame the desktop draws around windows
+// (a title bar) instead of none. "pattern" shows a picture whose every pixel differs from its
 // neighbours; RRGGBB one colour. Prints "painted" after its first paint; ends when its input
 // ends.
 #include <QGuiApplication>
@@ -50,13 +51,14 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vimbra-test-picture"));
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() != 4) {
-        std::fputs("usage: wl_picture_window TITLE pattern|RRGGBB WIDTH HEIGHT\n", stderr);
+    const bool framed = args.size() == 5 && args[4] == QLatin1String("framed");
+    if (args.size() != 4 && !framed) {
+        std::fputs("usage: wl_picture_window TITLE pattern|RRGGBB WIDTH HEIGHT [framed]\n", stderr);
         return 2;
     }
     PictureWindow window(args[1]);
     window.setTitle(args[0]);
-    window.setFlag(Qt::FramelessWindowHint);
+    window.setFlag(Qt::FramelessWindowHint, !framed);
     window.resize(args[2].toInt(), args[3].toInt());
     window.show();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -3,7 +3,7 @@
 # group: a stand-in system bus and a session bus, PipeWire, then the compositor. Once the
 # compositor answers it writes DIR/env.sh (what a program inside the session needs) and waits for
 # the compositor to end.
-# Usage: session_inner.sh gnome|sway DIR MONITOR TEST_PID
+# Usage: session_inner.sh gnome|sway|kde DIR MONITOR TEST_PID
 # The session ends by itself when the test's process is gone (killed without its clean-up).
 set -u
 kind=$1 dir=$2 monitor=$3 test_pid=$4
@@ -52,6 +52,7 @@ mkdir -p "$XDG_DESKTOP_PORTAL_DIR"
 case "$kind" in
 sway) backends="wlr gtk" ;;
 gnome) backends="gnome-shell gnome gtk" ;;
+kde) backends=kde ;;
 esac
 for backend in $backends; do
     cp "/usr/share/xdg-desktop-portal/portals/$backend.portal" "$XDG_DESKTOP_PORTAL_DIR/" 2>/dev/null
@@ -184,11 +185,46 @@ gnome)
     }
     wait_for 30 up on_desktop || exit 1
     ;;
+kde)
+    export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    export WAYLAND_DISPLAY=wayland-kde
+    # KDE's portal saves every screenshot in ~/Pictures and answers without a picture when that
+    # folder is missing.
+    mkdir -p "$HOME/Pictures"
+    # KWin grants its restricted Wayland globals and D-Bus interfaces to the executable (by its
+    # canonical path) that a desktop file names; it reads them as it starts, and takes the first
+    # file naming an executable (the system's own file for the Python interpreter grants
+    # nothing). DIR/kde.trusted holds one "EXE KEY=VALUE" line per grant, one value per file.
+    mkdir -p "$XDG_DATA_HOME/applications"
+    n=0
+    while read -r exe grant; do
+        n=$((n + 1))
+        printf '%s\n' '[Desktop Entry]' Type=Application "Name=test program $n" \
+            "Exec=$(realpath -m "$exe")" NoDisplay=true "$grant" \
+            >"$XDG_DATA_HOME/applications/vimbra-test-$n.desktop"
+    done <"$dir/kde.trusted"
+    # kwin_wayland carries a file capability that is not in the bounding set of a container:
+    # exec fails there. A copy carries none. OpenGL on the software renderer: without it
+    # (QPainter) KWin has no screenshot effect, and the portal no screenshots.
+    cp /usr/bin/kwin_wayland "$dir/kwin_wayland"
+    width=${monitor%x*} height=${monitor#*x}
+    "$dir/kwin_wayland" --virtual --width "$width" --height "$height" --no-lockscreen \
+        --socket "$WAYLAND_DISPLAY" >"$dir/kwin.log" 2>&1 &
+    compositor=$!
+    kwin_up() {
+        dbus-send --session --print-reply --dest=org.kde.KWin /KWin org.freedesktop.DBus.Peer.Ping \
+            >/dev/null 2>&1 && test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    }
+    wait_for 30 up kwin_up || exit 1
+    ;;
 *) exit 2 ;;
 esac
 
 # The portals' backends are started by the bus: they need the display's name.
-dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP ${SWAYSOCK:+SWAYSOCK}
+# shellcheck disable=SC2046 # one word per name
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP ${SWAYSOCK:+SWAYSOCK} \
+    $([ "$kind" = kde ] && echo XDG_SESSION_DESKTOP KDE_FULL_SESSION KDE_SESSION_VERSION \
+        XDG_DESKTOP_PORTAL_DIR DBUS_SYSTEM_BUS_ADDRESS NO_AT_BRIDGE)
 # The portal started before the test begins. Now and then a backend that has taken its bus name
 # never answers the portal's first question (seen with -wlr), and the portal then waits out the
 # bus's 25 s: such a start is ended (this session's portal processes, by id) and tried again.
@@ -206,7 +242,7 @@ for attempt in 1 2 3 4; do
         case "$(cat "/proc/$pid/comm" 2>/dev/null)" in xdg-desktop-por*) kill "$pid" ;; esac
     done
 done
-env | grep -E '^(HOME|XDG_[A-Z_]*|WAYLAND_DISPLAY|SWAYSOCK|DBUS_[A-Z_]*)=' |
+env | grep -E '^(HOME|XDG_[A-Z_]*|WAYLAND_DISPLAY|SWAYSOCK|DBUS_[A-Z_]*|KDE_[A-Z_]*)=' |
     sed "s/'/'\\\\''/g; s/=\(.*\)/='\1'/; s/^/export /" >"$dir/env.sh.new"
 mv "$dir/env.sh.new" "$dir/env.sh"
 echo "$kind session up after $SECONDS s"

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Helpers for tests in a headless Wayland desktop: a GNOME Shell or sway session with its own
-# D-Bus, PipeWire and desktop portals, private to the test. Source it, then call wl_start.
+# Helpers for tests in a headless Wayland desktop: a GNOME Shell, sway or KDE Plasma (KWin)
+# session with its own D-Bus, PipeWire and desktop portals, private to the test. Source it, then
+# call wl_start.
 #
 # The session runs as the user running the test, or as uid 65534 when that is root (sway refuses
 # root). That user may not reach the build tree, so wl_stage copies programs and helpers into the
@@ -13,7 +14,7 @@ set -euo pipefail
 
 WL_TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WL_DIR=      # the session's folder: home, runtime folder, logs, staged programs
-WL_KIND=     # gnome or sway
+WL_KIND=     # gnome, sway or kde
 WL_PGID=     # the session's process group
 WL_PIDS=()   # further processes of the test, ended first
 WL_PATH=/usr/local/bin:/usr/bin:/bin
@@ -47,6 +48,7 @@ wl_need() {
     gnome) tools+=(gnome-shell /usr/libexec/xdg-desktop-portal-gnome) ;;
     sway) tools+=(sway swaymsg wtype wl-copy wl-paste /usr/libexec/xdg-desktop-portal-wlr
         /usr/libexec/xdg-desktop-portal-gtk) ;;
+    kde) tools+=(kwin_wayland dbus-send) ;;
     esac
     local t
     for t in "${tools[@]}"; do
@@ -56,6 +58,14 @@ wl_need() {
         skip "python3-dbus, python3-gi or python3-pil is not installed"
     compgen -G '/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so' >/dev/null ||
         skip "qt6-wayland is not installed"
+    if [ "$1" = kde ]; then
+        compgen -G '/usr/lib/*/libexec/xdg-desktop-portal-kde' >/dev/null ||
+            skip "xdg-desktop-portal-kde is not installed"
+        # The portal's dialogs, even around a screenshot without one, are made of these.
+        compgen -G '/usr/lib/*/qt5/qml/org/kde/plasma/workspace/dialogs' >/dev/null ||
+            skip "plasma-workspace (the portal's dialogs) is not installed"
+        [ -x "${WL_KWIN_INPUT:-}" ] || skip "no kwin_input (built with plasma-wayland-protocols)"
+    fi
 }
 
 wl_cleanup() {
@@ -112,12 +122,32 @@ wl_new_dir() {
     mkdir -p "$WL_DIR/bin" "$WL_DIR/out"
     cp "$WL_TOOLS"/session_inner.sh "$WL_TOOLS"/*.py "$WL_DIR/bin/"
     printf '%s\n' "${WL_SWAY_EXTRA:-}" >"$WL_DIR/sway.extra"
+    if [ "$WL_KIND" = kde ]; then
+        # KWin trusts programs named by desktop files that the session writes before it starts:
+        # the input helper with its fake pointer and keyboard, and with WL_KDE_GRANT=1 the program
+        # with KWin's screenshots (staged later at this path).
+        cp "$WL_KWIN_INPUT" "$WL_DIR/bin/kwin_input"
+        {
+            echo "$WL_DIR/bin/kwin_input X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_plasma_window_management"
+            [ "${WL_KDE_GRANT:-}" != 1 ] ||
+                echo "$WL_DIR/bin/vimbra-uploader X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2"
+            local exe grant
+            while read -r exe grant; do
+                [ -n "$exe" ] || continue
+                [[ $exe = /* ]] || exe=$WL_DIR/$exe
+                echo "$exe $grant"
+            done <<<"${WL_KDE_TRUST:-}"
+        } >"$WL_DIR/kde.trusted"
+    fi
     [ "$(id -u)" != 0 ] || chown -R 65534:65534 "$WL_DIR"
 }
 
-# wl_start gnome|sway [MONITOR]: starts the session and waits until its compositor answers.
+# wl_start gnome|sway|kde [MONITOR]: starts the session and waits until its compositor answers.
 # MONITOR is the size of its one screen (default 1280x720). WL_SWAY_EXTRA, when set, holds more
-# lines for sway's configuration.
+# lines for sway's configuration. KDE: WL_KWIN_INPUT is the built input helper (kwin_input);
+# WL_KDE_GRANT=1 lets the staged program take screenshots through KWin itself (ScreenShot2);
+# WL_KDE_TRUST holds more "EXECUTABLE KEY=VALUE" lines of grants (one value each; a relative
+# EXECUTABLE is in the session's folder).
 wl_start() {
     WL_KIND=$1
     local monitor=${2:-1280x720}
@@ -256,12 +286,15 @@ wl_logs() {
     return 0
 }
 
-# wl_input_start: a pointer (and on GNOME a keyboard) for the session, kept until the test ends;
-# start it before the programs it is to reach. wl_input COMMAND...: one command of input.py,
-# returns once the compositor has taken it.
+# wl_input_start: a pointer (and on GNOME and KDE a keyboard) for the session, kept until the
+# test ends; start it before the programs it is to reach. wl_input COMMAND...: one command of
+# input.py (KDE: kwin_input, whose "key" takes an evdev key code: 87 is F11), returns once the
+# compositor has taken it.
 wl_input_start() {
     mkfifo "$WL_DIR/out/input.in" "$WL_DIR/out/input.out"
-    in_session /usr/bin/python3 "$WL_DIR/bin/input.py" <"$WL_DIR/out/input.in" \
+    local helper=(/usr/bin/python3 "$WL_DIR/bin/input.py")
+    [ "$WL_KIND" = kde ] && helper=("$WL_DIR/bin/kwin_input")
+    in_session "${helper[@]}" <"$WL_DIR/out/input.in" \
         >"$WL_DIR/out/input.out" 2>"$WL_DIR/out/input.log" &
     WL_PIDS+=("$!")
     exec {WL_INPUT_TO}>"$WL_DIR/out/input.in" {WL_INPUT_FROM}<"$WL_DIR/out/input.out"
@@ -290,7 +323,7 @@ wl_drag() {
 # points; CLIENT wayland or x11), from the compositor.
 wl_windows() {
     case "$WL_KIND" in
-    gnome) in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" windows ;;
+    gnome | kde) in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" windows ;;
     sway) in_session swaymsg -t get_tree -r | /usr/bin/python3 -c '
 import json, sys
 def nodes(n):
@@ -316,10 +349,17 @@ wl_shot() {
     in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" shot "$1"
 }
 
+# wl_activate TITLE (KDE): makes the window with that title the active one.
+wl_activate() {
+    in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" activate "$1"
+}
+
 # wl_program_window: "X Y" of the program's main window, when it is shown as a native Wayland
-# window.
+# window (on KDE the place of its own surface, inside the frame KWin draws).
 wl_program_window() {
-    wl_windows | awk -F '\t' '$1 ~ / wayland vimbra-uploader$/ && $2 != "Cropped Capture" {
+    local listing=(wl_windows)
+    [ "$WL_KIND" = kde ] && listing=(in_session /usr/bin/python3 "$WL_DIR/bin/desktop.py" windows --client)
+    "${listing[@]}" | awk -F '\t' '$1 ~ / wayland vimbra-uploader$/ && $2 != "Cropped Capture" {
         split($1, f, " "); print f[1], f[2]; found = 1; exit } END { exit !found }'
 }
 wl_program_shown() { wl_program_window >/dev/null; }
