@@ -17,14 +17,14 @@ packages=(
 )
 # The headless Wayland desktops of the Wayland tests (GNOME Shell, sway and KWin with their portals,
 # the Wayland platform plugin, input, clipboard and picture tools; KDE's portal builds its dialogs
-# from the Plasma workspace's QML modules, and the KWin input helper is built from Plasma's
+# from the Plasma workspace's QML modules and draws them through Qt 5's Wayland plugin, and the KWin input helper is built from Plasma's
 # protocol description). Without their recommendations:
 # those bring a display manager and a full desktop the tests do not use.
 wayland_packages=(
     sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-desktop-portal-gnome
     gnome-shell pipewire wireplumber wl-clipboard wtype grim qt6-wayland
     python3-dbus python3-gi python3-pil
-    kwin-wayland xdg-desktop-portal-kde
+    kwin-wayland xdg-desktop-portal-kde qtwayland5
     plasma-workspace qml-module-org-kde-kirigami2 qml-module-qtquick-controls2
     qml-module-qtquick-layouts qml-module-org-kde-pipewire
     plasma-wayland-protocols libwayland-bin libwayland-dev
