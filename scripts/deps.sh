@@ -17,8 +17,8 @@ packages=(
 )
 # The headless Wayland desktops of the Wayland tests (GNOME Shell, sway and KWin with their portals,
 # the Wayland platform plugin, input, clipboard and picture tools; KDE's portal builds its dialogs
-# from the Plasma workspace's QML modules and draws them through Qt 5's Wayland plugin, and the KWin input helper is built from Plasma's
-# protocol description). Without their recommendations:
+# from the Plasma workspace's QML modules and draws them through Qt 5's Wayland plugin, and the
+# KWin input helper is built from Plasma's protocol description). Without their recommendations:
 # those bring a display manager and a full desktop the tests do not use.
 wayland_packages=(
     sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk xdg-desktop-portal-gnome
