@@ -4,8 +4,9 @@
 # no error and no warning the README leaves unexplained; the lower version is installed with
 # apt, the real one over it; the installed program shows its window under a private Xvfb, takes
 # a picture from the installed vimbra-send, uploads it to the host emulator and logs its
-# address, and the address stays pastable through the installed clipboard keeper; then the
-# package is purged and none of its files is left. The package is purged however the test ends.
+# address, and the address stays pastable through the installed clipboard keeper; in a headless
+# KDE Plasma session its desktop entry grants it KWin's screenshots; then the package is purged
+# and none of its files is left. The package is purged however the test ends.
 # Needs root and a usable apt (exit 77 otherwise), and a machine without the package installed.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -196,6 +197,16 @@ for entry in "${entries[@]}"; do
     [ "$(try_exec "$entry")" = /usr/bin/vimbra-send ] && [ -x /usr/bin/vimbra-send ] ||
         fail "$entry does not name the installed sender in TryExec: $(cat "$entry")"
 done
+
+# -- KDE Plasma: the installed program, granted by nothing but the package's own desktop entry,
+# takes the active window through KWin, with no dialog (where the KDE session can run here).
+rc=0
+"$here/../wayland/active_kde.sh" installed "$build/bin" >"$work/kde.log" 2>&1 || rc=$?
+case $rc in
+0) echo "KDE Plasma: the installed program took the active window through KWin" ;;
+77) echo "the KDE check did not run: $(tail -n 1 "$work/kde.log")" ;;
+*) fail "on KDE Plasma the installed program was not granted KWin's screenshots: $(tail -n 30 "$work/kde.log")" ;;
+esac
 
 # -- Purging: nothing of the package is left.
 for pid in $(keepers); do kill "$pid" 2>/dev/null || true; done

@@ -5,13 +5,21 @@
 #   before the command until the capture is stored.
 # - dialog, not granted: KDE's Screenshot portal asks ("Request screenshot"); its "Take", then
 #   "Save" clicked, a capture is stored.
-# Usage: active_kde.sh [dialog] BIN_DIR
+# - installed: the installed program (/usr/bin), granted by nothing but the package's own desktop
+#   entry, as the granted case (the package test runs this once the package is installed).
+# Usage: active_kde.sh [dialog|installed] BIN_DIR
 source "$(dirname "$0")/wlsession.sh"
 source "$(dirname "$0")/kde_common.sh"
 bin=${*: -1} variant=
-[ $# = 2 ] && { [ "$1" = dialog ] || fail "unknown variant $1"; variant=$1; }
-# shellcheck disable=SC2034 # read by wlsession.sh
-[ -z "$variant" ] && WL_KDE_GRANT=1
+[ $# = 2 ] && { [[ $1 = dialog || $1 = installed ]] || fail "unknown variant $1"; variant=$1; }
+# shellcheck disable=SC2034 # read by wlsession.sh and kde_common.sh
+case "$variant" in
+'') WL_KDE_GRANT=1 ;;
+installed)
+    [ -x /usr/bin/vimbra-uploader ] || fail "the program is not installed"
+    WL_PROGRAMS=/usr/bin variant=
+    ;;
+esac
 kde_session "$bin"
 wl_show_picture Pattern pattern 400 300 framed
 pictures pattern "$WL_DIR/out/pattern.png" 400 300

@@ -5,6 +5,8 @@
 # Usage (sourced after wlsession.sh): kde_session BIN_DIR. The test helpers (kwin_input,
 # wl_picture_window) come from BIN_DIR too, or from WL_TEST_BIN when set (the program's binaries
 # from another build). WL_KDE_GRANT=1, set before, grants the program KWin's screenshots.
+# WL_PROGRAMS=/usr/bin runs the installed program and vimbra-send instead of staged copies (the
+# installed desktop entries then count, as for a user).
 
 KDE_SCREEN=1280x800
 
@@ -12,7 +14,8 @@ kde_session() {
     local bin=$1 helpers=${WL_TEST_BIN:-$1}
     WL_KWIN_INPUT=${WL_KWIN_INPUT:-$helpers/kwin_input}
     wl_start kde "$KDE_SCREEN"
-    wl_stage "$bin" vimbra-uploader vimbra-send vimbra-hostemu
+    wl_stage "$bin" vimbra-hostemu
+    [ -n "${WL_PROGRAMS:-}" ] || wl_stage "$bin" vimbra-uploader vimbra-send
     wl_stage "$helpers" wl_picture_window
     wl_input_start
     wl_hostemu

@@ -265,7 +265,7 @@ wl_hostemu() {
 WL_PROGRAM=
 wl_program() {
     in_session env -u QT_QPA_PLATFORM -u DISPLAY QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
-        "$WL_DIR/bin/vimbra-uploader" "$@" \
+        "${WL_PROGRAMS:-$WL_DIR/bin}/vimbra-uploader" "$@" \
         >>"$WL_DIR/out/program.log" 2>&1 &
     WL_PROGRAM=$!
     WL_PIDS+=("$WL_PROGRAM")
@@ -273,7 +273,7 @@ wl_program() {
 
 # wl_send ARG...: vimbra-send inside the session, its output in $WL_DIR/out/send.log.
 wl_send() {
-    in_session env -u QT_QPA_PLATFORM -u DISPLAY "$WL_DIR/bin/vimbra-send" "$@" \
+    in_session env -u QT_QPA_PLATFORM -u DISPLAY "${WL_PROGRAMS:-$WL_DIR/bin}/vimbra-send" "$@" \
         >>"$WL_DIR/out/send.log" 2>&1
 }
 
