@@ -4,8 +4,8 @@
 // Run it through run_picker_bench.sh (a private 1920 x 1080 Xvfb with 16 client windows).
 #include "capture/DwmWindowsModel.h"
 #include "platform/ThumbnailRenderer.h"
-#include "platform/linux/X11DesktopWindows.h"
-#include "platform/linux/X11Thumbnails.h"
+#include "platform/linux/x11/X11DesktopWindows.h"
+#include "platform/linux/x11/X11Thumbnails.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

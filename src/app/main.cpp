@@ -5,11 +5,9 @@
 #include "capture/DesktopChooserPicker.h"
 #include "capture/DwmWindowPicker.h"
 #include "capture/ScreenAreaSelector.h"
+#include "platform/DesktopWindows.h"
+#include "platform/EndRequests.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "platform/linux/PortalScreenGrabber.h"
-#include "platform/linux/QtDialogs.h"
-#include "platform/linux/SignalEndRequests.h"
-#include "platform/linux/X11DesktopWindows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,7 +19,7 @@ int main(int argc, char** argv) {
     // SIGTERM (the session ends), SIGHUP and SIGINT end the program as its Exit item does, from
     // the event loop. Made before the platform and gone after it: a signal while the platform is
     // torn down (the clipboard handed on) is taken, not the default that would kill the process.
-    vimbra::SignalEndRequests endRequests;
+    const std::unique_ptr<vimbra::EndRequests> endRequests = vimbra::MakeSignalEndRequests();
     // Declared after the application and destroyed before it: the platform's clipboard keeps a
     // copied address alive as it goes, and the application hands it to a clipboard manager as
     // it goes. So the program always ends by leaving the event loop, never through exit().
@@ -29,7 +27,7 @@ int main(int argc, char** argv) {
     // The area selection and the window picker, as the desktop allows them: on Wayland the
     // desktop places the selection's windows and lists the windows to pick in its own dialog; on
     // X11 the program does both. They outlive the main window that uses them.
-    const bool portal = vimbra::UsesDesktopPortal();
+    const bool portal = vimbra::CapturesThroughPortal();
     std::unique_ptr<vimbra::AreaSelector> areaSelector;
     if (portal)
         areaSelector = std::make_unique<vimbra::ScreenAreaSelector>();
@@ -39,25 +37,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<vimbra::WindowPicker> windowPicker;
     if (portal) {
         windowPicker = std::make_unique<vimbra::DesktopChooserPicker>(*platform.screen);
-    } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        desktopWindows = vimbra::MakeX11DesktopWindows();
+    } else if ((desktopWindows = vimbra::MakeLinuxDesktopWindows())) {
         windowPicker =
             std::make_unique<vimbra::DwmWindowPicker>(*desktopWindows, platform.pointer.get());
     }
     vimbra::ProgramWindows windows =
         vimbra::StartProgram(platform, QApplication::arguments().mid(1));
-    static_cast<vimbra::QtDialogs*>(platform.dialogs.get())->setOwner(windows.mainForm.get());
-    vimbra::EndOnRequest(endRequests, *windows.mainForm);
+    vimbra::SetDialogOwner(platform, windows.mainForm.get());
+    vimbra::EndOnRequest(*endRequests, *windows.mainForm);
     windows.mainForm->capture().setAreaSelector(areaSelector.get());
     if (windowPicker)
         windows.mainForm->capture().setWindowPicker(windowPicker.get());
     // Whether the desktop shares single windows is asked once the event loop runs: the question
     // starts the desktop's portal, which the window does not wait for. The picker button follows
     // the answer; until then it is disabled (its tray item and vimbra-send --window ask anyway).
-    if (auto* grabber = dynamic_cast<vimbra::PortalScreenGrabber*>(platform.screen.get())) {
+    if (portal) {
         vimbra::MainFormCapture& capture = windows.mainForm->capture();
-        QTimer::singleShot(0, &capture, [grabber, &capture] {
-            grabber->learnWindowSharing([&capture] { capture.EnableCaptureButtons(); });
+        QTimer::singleShot(0, &capture, [&platform, &capture] {
+            vimbra::LearnWindowSharing(platform, [&capture] { capture.EnableCaptureButtons(); });
         });
     }
     return app.exec();

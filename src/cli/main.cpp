@@ -2,14 +2,16 @@
 #include "cli/CommandLine.h"
 #include "cli/PrepareCommand.h"
 #include "cli/UploadCommand.h"
-#include "platform/linux/LinuxPaths.h"
-#include "platform/linux/SettingsStore.h"
+#include "platform/Paths.h"
+#include "platform/PreferenceStore.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "storage/Preferences.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -32,10 +34,10 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Prepare:
         break;
     }
-    const vimbra::SettingsStore store;
-    const vimbra::LinuxPaths paths;
+    const std::unique_ptr<const vimbra::PreferenceStore> store = vimbra::MakeLinuxPreferenceStore();
+    const std::unique_ptr<const vimbra::Paths> paths = vimbra::MakeLinuxPaths();
     if (cl.mode == CommandLine::Mode::Upload)
-        return vimbra::cli::RunUpload(cl, store, paths, out, err);
-    const vimbra::StoredPreferences prefs(store);
-    return vimbra::cli::RunPrepare(cl.files, cl.force, prefs, paths, out, err);
+        return vimbra::cli::RunUpload(cl, *store, *paths, out, err);
+    const vimbra::StoredPreferences prefs(*store);
+    return vimbra::cli::RunPrepare(cl.files, cl.force, prefs, *paths, out, err);
 }

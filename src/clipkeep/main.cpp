@@ -3,7 +3,7 @@
 // by DISPLAY), reports that on standard output and serves the text until another program takes
 // the clipboard.
 #include "clipkeep/SelectionKeeper.h"
-#include "platform/linux/ClipboardKeeperProtocol.h"
+#include "platform/ClipboardKeeperProtocol.h"
 
 #include <fcntl.h>
 #include <unistd.h>

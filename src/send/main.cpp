@@ -1,9 +1,6 @@
 // vimbra-send: hands pictures to the running Vimbra Uploader, or starts it with them.
-#include "platform/linux/DetachedStart.h"
-#include "platform/linux/LocalHandOffClient.h"
-#include "platform/linux/LocalHandOffServer.h"
-#include "platform/linux/LockFileInstance.h"
-#include "platform/linux/StartLock.h"
+#include "platform/HandOffChannel.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "send/SendArgs.h"
 #include "send/SendCommand.h"
 
@@ -12,10 +9,6 @@
 #include <QFile>
 #include <QTextStream>
 #include <QThread>
-
-#include <memory>
-
-#include <sys/types.h>
 
 namespace {
 
@@ -56,37 +49,23 @@ int main(int argc, char** argv) {
     }
     args.undecodable = UndecodableArguments(argc, argv);
 
-    vimbra::LocalHandOffClient client(vimbra::LocalHandOffServer::defaultSocketPath(), 10000);
-    const QString startLockPath = vimbra::StartLock::defaultPath();
-    // The start lock held now, handed down to the program when one is started.
-    std::weak_ptr<vimbra::StartLock> heldStartLock;
-    vimbra::send::SendSystem system{
-        client,
-        [] {
-            return vimbra::LockFileInstance::HolderRuns(
-                vimbra::LockFileInstance::defaultLockPath());
-        },
-        [&](QString& error) -> std::shared_ptr<void> {
-            std::shared_ptr<vimbra::StartLock> lock =
-                vimbra::StartLock::Acquire(startLockPath, 120000, error);
-            heldStartLock = lock;
-            return lock;
-        },
-        [&](const QStringList& programArgs, QString& error) -> qint64 {
-            // The program installed beside this one.
-            const QString program = QDir(QCoreApplication::applicationDirPath())
-                                        .filePath(QStringLiteral("vimbra-uploader"));
-            // Started to capture the window in front, its own window must not come up in front
-            // of it.
-            if (args.command == vimbra::CaptureCommand::Active)
-                qputenv(vimbra::kStartBehindVariable, "1");
-            vimbra::HandedDown handDown;
-            if (const std::shared_ptr<vimbra::StartLock> lock = heldStartLock.lock())
-                handDown = {lock->descriptor(), vimbra::StartLock::kInheritedVariable};
-            return vimbra::StartDetachedProgram(program, programArgs, error, handDown);
-        },
-        [&] { return vimbra::StartLock::IsFree(startLockPath); },
-        [](qint64 pid) { return vimbra::ProcessRuns(static_cast<pid_t>(pid)); },
-        [] { QThread::msleep(20); }};
+    vimbra::LinuxSender sender = vimbra::MakeLinuxSender(10000);
+    vimbra::send::SendSystem system{*sender.client,
+                                    sender.instanceAlive,
+                                    sender.holdStartLock,
+                                    [&](const QStringList& programArgs, QString& error) -> qint64 {
+                                        // The program installed beside this one.
+                                        const QString program =
+                                            QDir(QCoreApplication::applicationDirPath())
+                                                .filePath(QStringLiteral("vimbra-uploader"));
+                                        // Started to capture the window in front, its own window
+                                        // must not come up in front of it.
+                                        if (args.command == vimbra::CaptureCommand::Active)
+                                            qputenv(vimbra::kStartBehindVariable, "1");
+                                        return sender.startProgram(program, programArgs, error);
+                                    },
+                                    sender.startLockFree,
+                                    sender.processRuns,
+                                    [] { QThread::msleep(20); }};
     return vimbra::send::RunSend(args, system, err);
 }

@@ -1,5 +1,5 @@
-#include "platform/linux/DetachedKeeper.h"
-#include "platform/linux/ClipboardKeeperProtocol.h"
+#include "platform/linux/desktop/DetachedKeeper.h"
+#include "platform/ClipboardKeeperProtocol.h"
 
 #include <QCoreApplication>
 #include <QDir>

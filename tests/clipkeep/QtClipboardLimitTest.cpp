@@ -1,5 +1,5 @@
-#include "platform/linux/ClipboardKeeperProtocol.h"
-#include "platform/linux/QtClipboard.h"
+#include "platform/ClipboardKeeperProtocol.h"
+#include "platform/linux/desktop/QtClipboard.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // installed (and then not to the toolkit's clipboard, which would take it back as the program
 // ends), the toolkit's clipboard is the fallback that lasts only while the program runs, and
 // reading depends on one of our windows having the focus.
-#include "platform/linux/QtClipboard.h"
+#include "platform/linux/desktop/QtClipboard.h"
 
 #include <QApplication>
 #include <QClipboard>

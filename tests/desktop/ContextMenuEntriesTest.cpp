@@ -5,8 +5,8 @@
 #include "app/handoff/HandOffPane.h"
 #include "handoff/RecordingTarget.h"
 #include "platform/fake/FakePlatform.h"
-#include "platform/linux/FileManagerEntries.h"
-#include "platform/linux/LocalHandOffServer.h"
+#include "platform/linux/desktop/FileManagerEntries.h"
+#include "platform/linux/handoff/LocalHandOffServer.h"
 #include "settings/SettingsWindow.h"
 #include "uplog/QStringPrinter.h"
 

@@ -1,6 +1,6 @@
 // Helper programs are found beside the program in the build tree and in the helpers' folder of
 // an installed program.
-#include "platform/linux/HelperProgram.h"
+#include "platform/linux/desktop/HelperProgram.h"
 #include "uplog/QStringPrinter.h"
 
 #include <QDir>

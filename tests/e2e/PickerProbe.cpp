@@ -6,7 +6,7 @@
 //                                   follows a change of the grid, "picked 0x..." ends it
 //   picker_probe colour X Y W H     the screen's main colour there and its share
 #include "capture/TDwmWindows.h"
-#include "platform/linux/X11DesktopWindows.h"
+#include "platform/linux/x11/X11DesktopWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

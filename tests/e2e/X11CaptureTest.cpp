@@ -1,9 +1,9 @@
 // The X11 screen grabber, F11 and clipboard pictures against a real X server with a window
 // manager (run by x11_capture_e2e.sh under Xvfb and openbox).
-#include "platform/linux/QtClipboard.h"
-#include "platform/linux/X11HotKey.h"
-#include "platform/linux/X11ScreenGrabber.h"
-#include "platform/linux/X11WindowSystem.h"
+#include "platform/linux/desktop/QtClipboard.h"
+#include "platform/linux/x11/X11HotKey.h"
+#include "platform/linux/x11/X11ScreenGrabber.h"
+#include "platform/linux/x11/X11WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

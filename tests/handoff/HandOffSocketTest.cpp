@@ -3,9 +3,9 @@
 #include "RecordingTarget.h"
 #include "app/handoff/HandOffPane.h"
 #include "platform/HandOffFraming.h"
-#include "platform/linux/LocalHandOffClient.h"
-#include "platform/linux/LocalHandOffServer.h"
-#include "platform/linux/UniqueFd.h"
+#include "platform/UniqueFd.h"
+#include "platform/linux/handoff/LocalHandOffClient.h"
+#include "platform/linux/handoff/LocalHandOffServer.h"
 #include "uplog/QStringPrinter.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 // vimbra-send as a process: against a running full instance's channel, and with none running.
 #include "RecordingTarget.h"
 #include "app/handoff/HandOffPane.h"
-#include "platform/linux/LocalHandOffServer.h"
+#include "platform/linux/handoff/LocalHandOffServer.h"
 #include "uplog/QStringPrinter.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Desktop notifications over a private session bus (a dbus-daemon of the test's own, on a unix
 // socket), with a notification service played by the test.
-#include "platform/linux/DBusNotifications.h"
+#include "platform/linux/desktop/DBusNotifications.h"
 
 #include "PrivateSessionBus.h"
 

@@ -4,7 +4,7 @@
 #include "platform/linux/portal/KWinScreenShot.h"
 
 #include "PrivateSessionBus.h"
-#include "platform/linux/PortalScreenGrabber.h"
+#include "platform/linux/portal/PortalScreenGrabber.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

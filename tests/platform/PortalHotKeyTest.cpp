@@ -1,6 +1,6 @@
 // F11 through the portal's global shortcuts, over a private session bus (a dbus-daemon of the
 // test's own that starts nothing on demand) with the portal played by the test.
-#include "platform/linux/PortalHotKey.h"
+#include "platform/linux/portal/PortalHotKey.h"
 
 #include "PrivateSessionBus.h"
 

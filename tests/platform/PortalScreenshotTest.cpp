@@ -3,7 +3,7 @@
 #include "platform/linux/portal/PortalScreenshot.h"
 
 #include "PrivateSessionBus.h"
-#include "platform/linux/PortalScreenGrabber.h"
+#include "platform/linux/portal/PortalScreenGrabber.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -2,7 +2,7 @@
 // on a private bus and the PipeWire stream by a fake reader: the calls in their order, the
 // options, each answer of the desktop, and the session closed on every way out.
 #include "platform/linux/portal/PortalWindowCast.h"
-#include "platform/linux/PortalScreenGrabber.h"
+#include "platform/linux/portal/PortalScreenGrabber.h"
 
 #include "PrivateSessionBus.h"
 

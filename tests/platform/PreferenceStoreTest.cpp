@@ -1,5 +1,5 @@
 #include "platform/fake/FakePlatform.h"
-#include "platform/linux/SettingsStore.h"
+#include "platform/linux/desktop/SettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

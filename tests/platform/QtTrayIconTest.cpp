@@ -1,6 +1,6 @@
 // The tray icon off X11 with no tray to show it in (the offscreen platform has none): it is not
 // shown, and asking for it does not make Qt try the X11 tray of a desktop that has none.
-#include "platform/linux/QtTrayIcon.h"
+#include "platform/linux/desktop/QtTrayIcon.h"
 
 #include <QStringList>
 #include <QtGlobal>

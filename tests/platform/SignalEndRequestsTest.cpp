@@ -1,7 +1,7 @@
 // SIGTERM, SIGHUP and SIGINT reach the event loop as one request to end; the process lives on,
 // also through later signals, and the earlier dispositions come back when the object goes. A
 // hangup or interrupt ignored by whoever started the program stays ignored.
-#include "platform/linux/SignalEndRequests.h"
+#include "platform/linux/desktop/SignalEndRequests.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

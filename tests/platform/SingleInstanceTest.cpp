@@ -1,7 +1,7 @@
-#include "platform/linux/DetachedStart.h"
-#include "platform/linux/LinuxPaths.h"
-#include "platform/linux/LockFileInstance.h"
-#include "platform/linux/StartLock.h"
+#include "platform/linux/desktop/LinuxPaths.h"
+#include "platform/linux/handoff/DetachedStart.h"
+#include "platform/linux/handoff/LockFileInstance.h"
+#include "platform/linux/handoff/StartLock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,33 +1,36 @@
 #include "platform/linux/LinuxPlatform.h"
 
-#include "platform/linux/DBusNotifications.h"
-#include "platform/linux/DesktopShellOpen.h"
-#include "platform/linux/FileManagerEntries.h"
-#include "platform/linux/LauncherEntryTaskbar.h"
-#include "platform/linux/LinuxPaths.h"
-#include "platform/linux/LocalHandOffServer.h"
-#include "platform/linux/LockFileInstance.h"
-#include "platform/linux/NoX11Capture.h"
-#include "platform/linux/PortalHotKey.h"
-#include "platform/linux/PortalScreenGrabber.h"
-#include "platform/linux/PortalWindowSystem.h"
-#include "platform/linux/QtClipboard.h"
-#include "platform/linux/QtDialogs.h"
-#include "platform/linux/QtTrayIcon.h"
-#include "platform/linux/SettingsStore.h"
-#include "platform/linux/StartLock.h"
-#include "platform/linux/SystemClock.h"
-#include "platform/linux/X11Clipboard.h"
-#include "platform/linux/X11HotKey.h"
-#include "platform/linux/X11PointerPixels.h"
-#include "platform/linux/X11ScreenGrabber.h"
-#include "platform/linux/X11WindowSystem.h"
+#include "platform/linux/desktop/DBusNotifications.h"
+#include "platform/linux/desktop/DesktopShellOpen.h"
+#include "platform/linux/desktop/FileManagerEntries.h"
+#include "platform/linux/desktop/LauncherEntryTaskbar.h"
+#include "platform/linux/desktop/LinuxPaths.h"
+#include "platform/linux/desktop/QtClipboard.h"
+#include "platform/linux/desktop/QtDialogs.h"
+#include "platform/linux/desktop/QtTrayIcon.h"
+#include "platform/linux/desktop/SettingsStore.h"
+#include "platform/linux/desktop/SignalEndRequests.h"
+#include "platform/linux/desktop/SystemClock.h"
+#include "platform/linux/handoff/LocalHandOffServer.h"
+#include "platform/linux/handoff/LockFileInstance.h"
+#include "platform/linux/handoff/StartLock.h"
 #include "platform/linux/portal/PipeWireFrame.h"
+#include "platform/linux/portal/PortalHotKey.h"
+#include "platform/linux/portal/PortalScreenGrabber.h"
 #include "platform/linux/portal/PortalWindowCast.h"
+#include "platform/linux/portal/PortalWindowSystem.h"
+#include "platform/linux/x11/NoX11Capture.h"
+#include "platform/linux/x11/X11Clipboard.h"
+#include "platform/linux/x11/X11DesktopWindows.h"
+#include "platform/linux/x11/X11HotKey.h"
+#include "platform/linux/x11/X11PointerPixels.h"
+#include "platform/linux/x11/X11ScreenGrabber.h"
+#include "platform/linux/x11/X11WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 namespace vimbra {
@@ -85,6 +88,29 @@ Platform MakeLinuxPlatform() {
         p.hotKey = std::make_unique<UnavailableHotKey>();
     }
     return p;
+}
+
+bool CapturesThroughPortal() {
+    return UsesDesktopPortal();
+}
+
+std::unique_ptr<DesktopWindows> MakeLinuxDesktopWindows() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return MakeX11DesktopWindows();
+}
+
+std::unique_ptr<EndRequests> MakeSignalEndRequests() {
+    return std::make_unique<SignalEndRequests>();
+}
+
+void SetDialogOwner(Platform& platform, QWidget* owner) {
+    static_cast<QtDialogs*>(platform.dialogs.get())->setOwner(owner);
+}
+
+void LearnWindowSharing(Platform& platform, std::function<void()> learned) {
+    if (auto* grabber = dynamic_cast<PortalScreenGrabber*>(platform.screen.get()))
+        grabber->learnWindowSharing(std::move(learned));
 }
 
 } // namespace vimbra

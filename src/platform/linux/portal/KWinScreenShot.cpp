@@ -1,6 +1,6 @@
 #include "platform/linux/portal/KWinScreenShot.h"
 
-#include "platform/linux/UniqueFd.h"
+#include "platform/UniqueFd.h"
 #include "platform/linux/portal/PortalRequest.h"
 #include "platform/linux/portal/PortalScreenshot.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reads one picture of a stream the desktop shares with the program (a window it was allowed
 // to see), over the connection the desktop's portal handed out.
-#include "platform/linux/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QImage>
 #include <QString>

@@ -1,9 +1,0 @@
-#include "platform/linux/NoX11Capture.h"
-
-namespace vimbra {
-
-QString UnavailableScreenGrabber::unavailableReason() const {
-    return QStringLiteral("Screen captures need an X11 session");
-}
-
-} // namespace vimbra
