@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix lays out the programs, the helper, the desktop entry,
+# cmake --install into a temporary prefix lays out the programs, the helper, the desktop entries,
 # the metainfo, the icons and the manuals; the desktop entry and the metainfo pass their
 # validators; the installed vimbra-send starts the installed program, which on closing writes
 # the file manager's entries pointing at the installed vimbra-send.
@@ -15,7 +15,8 @@ cmake --install "$build" --prefix "$prefix" >"$E2E_HOME/install.log" 2>&1 ||
 metainfo=share/metainfo/example.makerworks.VimbraUploader.metainfo.xml
 expected=(bin/vimbra-uploader bin/vimbra-upload bin/vimbra-send
     libexec/vimbra-uploader/vimbra-clipkeep
-    share/applications/vimbra-uploader.desktop "$metainfo"
+    share/applications/vimbra-uploader.desktop share/applications/vimbra-uploader-capture.desktop
+    "$metainfo"
     share/icons/hicolor/scalable/apps/vimbra-uploader.svg
     share/man/man1/vimbra-uploader.1 share/man/man1/vimbra-upload.1 share/man/man1/vimbra-send.1
     share/doc/vimbra-uploader/copyright share/doc/vimbra-uploader/changelog.gz)
@@ -44,6 +45,12 @@ done
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/vimbra-uploader.svg" || fail "the SVG icon is no SVG"
 
 desktop-file-validate "$prefix/share/applications/vimbra-uploader.desktop" || fail "desktop entry invalid"
+# The entry that grants KWin's screenshots names the installed program by its own path, quoted as
+# desktop entries quote an argument with a blank (KDE splits Exec as a shell would).
+grant="$prefix/share/applications/vimbra-uploader-capture.desktop"
+desktop-file-validate "$grant" || fail "the screen capture entry is invalid"
+grep -qxF "Exec=\"$prefix/bin/vimbra-uploader\"" "$grant" ||
+    fail "the screen capture entry does not name the installed program: $(grep '^Exec=' "$grant")"
 appstreamcli validate --no-net "$prefix/$metainfo" || fail "metainfo invalid"
 for page in vimbra-uploader vimbra-upload vimbra-send; do
     warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$prefix/share/man/man1/$page.1" 2>&1)

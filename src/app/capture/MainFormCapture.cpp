@@ -47,8 +47,6 @@ constexpr int kCaptureDelayMs = 250;
 const char* const kUsageHint = "Usage hints: select an area of the screen by holding the left "
                                "mouse button. Use ESC or right-click to cancel";
 
-enum Mode { CaptureAndUpload = 0, OnlyCapture = 1, OnlyUpload = 2 };
-
 void Enable(QToolButton* button, QAction* action, bool enabled, const QString& why) {
     // The laid-out hint, once, so a later call can put it back.
     QVariant hint = button->property("laidOutHint");
@@ -449,85 +447,6 @@ void MainFormCapture::ProcessClipboardPaste() {
         return;
     }
     HandOver(BmpCapture(picture), S("Clipboard"), BringBack::Nothing);
-}
-
-void MainFormCapture::bringBack(BringBack how) {
-    if (how == BringBack::Nothing)
-        return;
-    if (how == BringBack::Unpark) {
-        unpark();
-        platform_.windows->bringToFront(&form_);
-    } else {
-        // Minimised for F11, the window may have gone into the tray.
-        TrayPane::RestoreWindow(form_, *platform_.windows);
-    }
-}
-
-QString MainFormCapture::HandOver(const RawCapture& raw, const QString& label, BringBack how) {
-    // The picture has been taken: the window is back before anything can show a message.
-    bringBack(how);
-    const int mode = c_.ModeBox->currentIndex();
-    const QString temp = platform_.paths->GetTempFolder();
-    QString path;
-    try {
-        // 1.-2. The raw capture under a new name in the temporary folder.
-        if (temp.isEmpty())
-            throw std::runtime_error("Capture Error: there is no temporary folder to write to");
-        const QString file = names_.MakeCapturePath(
-            label, raw.extension, ReadNamingOptions(prefs()), temp, state_.CapturesFolder);
-        try {
-            raw.write(file);
-        } catch (...) {
-            QFile::remove(file); // the empty file that held the name
-            throw;
-        }
-        // 3. Prepared for upload; the raw capture goes.
-        path = form_.upload().PrepareCapture(file);
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-        return {};
-    }
-    // 4.-5.
-    QString stored;
-    if (!path.isEmpty() && (mode == CaptureAndUpload || mode == OnlyCapture))
-        stored = storeCapture(path, mode);
-    if (!path.isEmpty() && mode == OnlyCapture) {
-        try {
-            LoadPic(path, c_, state_);
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
-        }
-        // Nothing is sent in this mode: once stored, the temporary copy has done its work.
-        if (!stored.isEmpty() && RemoveTempFile(path, temp))
-            path = stored;
-    }
-    // 7.-8.
-    if (!path.isEmpty() && mode != OnlyCapture)
-        form_.upload().cycle().AddFileToList(path);
-    if (!state_.UploadInProgress)
-        form_.upload().cycle().ArmContinueUploadsTimer();
-    return path;
-}
-
-QString MainFormCapture::storeCapture(const QString& prepared, int mode) {
-    const StoredCapture r = StoreCapture(prepared, state_.CapturesFolder);
-    if (r.stored)
-        return r.target;
-    QString text = S("The capture was not stored in %1: %2.")
-                       .arg(QDir::toNativeSeparators(state_.CapturesFolder), r.error);
-    if (mode == OnlyCapture)
-        text += S("\nIt is kept at %1").arg(QDir::toNativeSeparators(prepared));
-    platform_.dialogs->showMessage(text, Dialogs::Kind::Error);
-    return {};
-}
-
-void MainFormCapture::showError(const QString& text) {
-    platform_.dialogs->showMessage(text);
-}
-
-const Preferences& MainFormCapture::prefs() const {
-    const Preferences* live = form_.preferences();
-    return live != nullptr ? *live : stored_;
 }
 
 } // namespace vimbra
