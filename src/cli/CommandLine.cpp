@@ -25,16 +25,29 @@ CommandLine ParseCommandLine(const QStringList& args) {
             cl.direct = a == QLatin1String("--direct") ? 1 : 0;
             uploadOption = true;
         } else if (a == QLatin1String("--host")) {
-            if (i + 1 >= args.size()) {
-                cl.error = QStringLiteral("--host needs a value (vimbra or korvel)");
+            // Whether a name other than the two hosts' is a destination is known only once
+            // the destinations are read.
+            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+                cl.error = QStringLiteral("--host needs a value (vimbra, korvel or a destination)");
                 return cl;
             }
             cl.host = args[++i];
-            if (cl.host != QLatin1String("vimbra") && cl.host != QLatin1String("korvel")) {
-                cl.error = QStringLiteral("unknown host \"%1\" (vimbra or korvel)").arg(cl.host);
+            uploadOption = true;
+        } else if (a == QLatin1String("--add-destination")) {
+            if (args.size() != 2 || i != 0) {
+                cl.error =
+                    QStringLiteral("--add-destination takes one .sxcu file and nothing else");
                 return cl;
             }
-            uploadOption = true;
+            cl.mode = CommandLine::Mode::AddDestination;
+            cl.files = QStringList{args[1]};
+            return cl;
+        } else if (a == QLatin1String("--destinations")) {
+            cl.mode =
+                args.size() == 1 ? CommandLine::Mode::ListDestinations : CommandLine::Mode::Usage;
+            if (args.size() != 1)
+                cl.error = QStringLiteral("--destinations takes nothing else");
+            return cl;
         } else {
             cl.error = QStringLiteral("unknown option %1").arg(a);
             return cl;
@@ -58,20 +71,27 @@ CommandLine ParseCommandLine(const QStringList& args) {
 
 QString UsageText() {
     return QStringLiteral(
-        "Usage: vimbra-upload [--host vimbra|korvel] [--direct|--no-direct] FILE...\n"
+        "Usage: vimbra-upload [--host NAME] [--direct|--no-direct] FILE...\n"
         "       vimbra-upload --prepare-only [--force] FILE...\n"
+        "       vimbra-upload --add-destination FILE.sxcu\n"
+        "       vimbra-upload --destinations\n"
         "\n"
         "Uploads each picture (prepared as the program prepares it) and prints its address on\n"
         "a line of its own; messages go to stderr. Exit status: 0 all sent, 1 any failed,\n"
         "2 bad usage.\n"
         "\n"
-        "  --host vimbra|korvel  the image host for this run (default: the program's choice)\n"
+        "  --host NAME           the image host for this run: vimbra, korvel or the name\n"
+        "                        of one of your destinations (default: the program's choice)\n"
         "  --direct              print the picture's direct address\n"
         "  --no-direct           print the picture's page address\n"
         "  --prepare-only        prepare each picture as the upload would (shrink and\n"
         "                        re-encode it following the settings) and print the path\n"
         "                        of the file to use\n"
         "  --force               re-encode whatever the file's size, as a capture does\n"
+        "  --add-destination FILE.sxcu\n"
+        "                        keep the upload destination the file describes and print\n"
+        "                        the name it is used by\n"
+        "  --destinations        list your destinations' names, one a line\n"
         "  --help                show this text\n"
         "  --version             show the version\n");
 }

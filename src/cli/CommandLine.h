@@ -9,13 +9,16 @@ struct CommandLine {
     enum class Mode {
         Help,
         Version,
-        Prepare, // --prepare-only [--force] FILE...
-        Upload,  // [--host vimbra|korvel] [--direct|--no-direct] FILE...
-        Usage    // bad usage; `error` says what
+        Prepare,          // --prepare-only [--force] FILE...
+        Upload,           // [--host NAME] [--direct|--no-direct] FILE...
+        AddDestination,   // --add-destination FILE.sxcu
+        ListDestinations, // --destinations
+        Usage             // bad usage; `error` says what
     };
     Mode mode = Mode::Usage;
     bool force = false;
-    QString host;    // upload: "vimbra", "korvel" or empty for the preference
+    // upload: "vimbra", "korvel", a destination's name, or empty for the preference
+    QString host;
     int direct = -1; // upload: 1 --direct, 0 --no-direct, -1 the preference
     QStringList files;
     QString error;

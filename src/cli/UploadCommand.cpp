@@ -1,16 +1,21 @@
 #include "cli/UploadCommand.h"
 
 #include "cli/CommandLine.h"
+#include "destinations/DestinationStore.h"
+#include "destinations/DestinationUpload.h"
 #include "hosts/CliUpload.h"
 #include "hosts/SizeText.h"
 #include "imaging/ProcessResize.h"
+#include "net/HttpCli.h"
 #include "platform/Paths.h"
+#include "platform/PreferenceStore.h"
 #include "storage/Preferences.h"
 #include "storage/ResizePreferences.h"
 
 #include <QLocale>
 
 #include <exception>
+#include <optional>
 
 namespace vimbra::cli {
 namespace {
@@ -27,16 +32,40 @@ private:
     QTextStream& err_;
 };
 
+// The destinations' client speaks HTTP/1.1 and says who it is; everything else as the hosts'.
+HttpCliSettings DestinationClientSettings() {
+    HttpCliSettings settings = HttpCliSettings::Uploads();
+    settings.agent = "VimbraUploader/2.15";
+    settings.accept = "*/*";
+    settings.http11 = true;
+    return settings;
+}
+
 } // namespace
 
 int RunUpload(const CommandLine& cl, const PreferenceStore& store, const Paths& paths,
-              QTextStream& out, QTextStream& err) {
+              const destinations::DestinationStore& destinations, QTextStream& out,
+              QTextStream& err) {
     UploadArguments args;
     args.files = cl.files;
-    if (cl.host == QLatin1String("vimbra"))
+    std::optional<destinations::Destination> destination;
+    if (cl.host == QLatin1String("vimbra")) {
         args.host = 0;
-    else if (cl.host == QLatin1String("korvel"))
+    } else if (cl.host == QLatin1String("korvel")) {
         args.host = 1;
+    } else if (!cl.host.isEmpty()) {
+        QString why;
+        destination = destinations.find(cl.host, &why);
+        if (!destination) {
+            err << QStringLiteral("vimbra-upload: unknown host \"%1\" (vimbra, korvel or one of "
+                                  "the names --destinations lists)")
+                       .arg(cl.host)
+                << Qt::endl;
+            if (!why.isEmpty())
+                err << why << Qt::endl;
+            return 2;
+        }
+    }
     if (cl.direct >= 0)
         args.direct = cl.direct == 1;
 
@@ -56,6 +85,26 @@ int RunUpload(const CommandLine& cl, const PreferenceStore& store, const Paths& 
                   },
                   out,
                   err};
+    // Declared before the sender that uses it, so it outlives every upload.
+    HttpCli client(DestinationClientSettings());
+    if (destination) {
+        HttpTimeouts timeouts;
+        if (const auto stall = store.intValue(QStringLiteral("Destinations/StallSeconds"));
+            stall && *stall > 0)
+            timeouts.stall = std::chrono::seconds(*stall);
+        client.setTimeouts(timeouts);
+        run.sendElsewhere = [&client, &destination, &err](const QString& path) {
+            const destinations::UploadOutcome outcome =
+                destinations::UploadToDestination(client, *destination, path);
+            if (!outcome.sent) {
+                err << outcome.error << Qt::endl;
+                return QString();
+            }
+            if (!outcome.deletion.isEmpty())
+                err << QStringLiteral("Deletion address: ") << outcome.deletion << Qt::endl;
+            return outcome.address;
+        };
+    }
     return RunUploadCommand(args, run);
 }
 

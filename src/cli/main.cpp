@@ -1,7 +1,9 @@
 // vimbra-upload: the command-line side of Vimbra Uploader.
 #include "cli/CommandLine.h"
+#include "cli/DestinationCommands.h"
 #include "cli/PrepareCommand.h"
 #include "cli/UploadCommand.h"
+#include "destinations/DestinationFolder.h"
 #include "platform/Paths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -32,12 +34,20 @@ int main(int argc, char** argv) {
         return 2;
     case CommandLine::Mode::Upload:
     case CommandLine::Mode::Prepare:
+    case CommandLine::Mode::AddDestination:
+    case CommandLine::Mode::ListDestinations:
         break;
     }
+    vimbra::destinations::DestinationFolder destinations(
+        vimbra::destinations::DefaultDestinationFolder());
+    if (cl.mode == CommandLine::Mode::AddDestination)
+        return vimbra::cli::RunAddDestination(cl.files.front(), destinations, out, err);
+    if (cl.mode == CommandLine::Mode::ListDestinations)
+        return vimbra::cli::RunListDestinations(destinations, out);
     const std::unique_ptr<const vimbra::PreferenceStore> store = vimbra::MakeLinuxPreferenceStore();
     const std::unique_ptr<const vimbra::Paths> paths = vimbra::MakeLinuxPaths();
     if (cl.mode == CommandLine::Mode::Upload)
-        return vimbra::cli::RunUpload(cl, *store, *paths, out, err);
+        return vimbra::cli::RunUpload(cl, *store, *paths, destinations, out, err);
     const vimbra::StoredPreferences prefs(*store);
     return vimbra::cli::RunPrepare(cl.files, cl.force, prefs, *paths, out, err);
 }

@@ -169,7 +169,10 @@ int RunUploadCommand(const UploadArguments& args, UploadRun& run) {
         bool sent = false;
         window.LastUploadUrl.clear();
         try {
-            if (host == 0)
+            if (run.sendElsewhere) {
+                window.LastUploadUrl = run.sendElsewhere(prepared);
+                sent = !window.LastUploadUrl.isEmpty();
+            } else if (host == 0)
                 sent = UploadToVimbra(ctx, prepared);
             else if (host == 1)
                 sent = UploadToKorvel(ctx, prepared);

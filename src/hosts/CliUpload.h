@@ -43,6 +43,9 @@ struct UploadRun {
     PrepareFunction prepare;
     QTextStream& out;
     QTextStream& err;
+    // When set, each prepared picture goes here instead of to a host routine: it gives the
+    // picture's address, or an empty text once it has written why on err.
+    std::function<QString(const QString& path)> sendElsewhere = {};
 };
 
 // Runs the uploads of the parsed arguments (help, version and usage errors included) and gives

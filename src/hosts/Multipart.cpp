@@ -37,12 +37,12 @@ void MultipartForm::addField(const QByteArray& name, const QByteArray& value,
     pending_ += value + kCrLf;
 }
 
-void MultipartForm::addFile(const QByteArray& name, const QByteArray& fileName,
-                            const QString& path) {
+void MultipartForm::addFile(const QByteArray& name, const QByteArray& fileName, const QString& path,
+                            const QByteArray& contentType) {
     pending_ += delimiter_ + kCrLf;
     pending_ += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
                 QuotedFileName(fileName) + "\"" + kCrLf;
-    pending_ += QByteArray("Content-Type: image/jpeg") + kCrLf;
+    pending_ += "Content-Type: " + contentType + kCrLf;
     pending_ += kCrLf;
     flush();
     QString reason;

@@ -1,7 +1,7 @@
 #pragma once
 // The multipart/form-data body both hosts expect, byte for byte: every part starts with the
 // delimiter line, its header lines, an empty line and the value, each line followed by CRLF; the
-// file part always declares image/jpeg; the body ends with the delimiter line and "--". The file's
+// file part declares image/jpeg; the body ends with the delimiter line and "--". The file's
 // bytes are streamed from disk when the body goes out.
 #include "hosts/FileError.h"
 #include "net/RequestBody.h"
@@ -22,8 +22,10 @@ public:
     void addField(const QByteArray& name, const QByteArray& value,
                   const QByteArray& headerTail = {});
     // A file part; the file is opened now (FileError when it cannot be) and read when sent. A
-    // `"` or control byte in fileName is sent as %XX; other bytes go out unchanged.
-    void addFile(const QByteArray& name, const QByteArray& fileName, const QString& path);
+    // `"` or control byte in fileName is sent as %XX; other bytes go out unchanged. The two
+    // hosts get image/jpeg whatever the picture; other servers are told the real type.
+    void addFile(const QByteArray& name, const QByteArray& fileName, const QString& path,
+                 const QByteArray& contentType = "image/jpeg");
 
     // "multipart/form-data; boundary=" and the delimiter line without its first two hyphens.
     QByteArray contentType() const;

@@ -54,6 +54,7 @@ struct HttpCli::Job {
 
     // Written by the transfer thread, read by the caller after join().
     QByteArray received;
+    HttpCli::HeaderList answerHeaders; // of the latest answer
     CURLcode result = CURLE_OK;
     bool tooLarge = false;
     bool readFailed = false;
@@ -121,6 +122,14 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
     static constexpr char kSetCookie[] = "set-cookie:";
     constexpr qsizetype kLen = sizeof(kSetCookie) - 1;
     const QByteArray line(data, static_cast<qsizetype>(n));
+    // A status line starts the headers of the next answer (after a redirect or a 100 Continue).
+    constexpr qsizetype kMaxKept = 200;
+    if (line.startsWith("HTTP/")) {
+        job->answerHeaders.clear();
+    } else if (const qsizetype colon = line.indexOf(':');
+               colon > 0 && job->answerHeaders.size() < kMaxKept) {
+        job->answerHeaders.append({line.first(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
     if (line.size() > kLen && line.first(kLen).toLower() == kSetCookie) {
         const QByteArray value = line.mid(kLen).trimmed();
         HttpCli* owner = job->owner;
@@ -170,10 +179,12 @@ int TransferInfo(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 // A header value never carries a line break (a value from a page cannot add headers).
-QByteArray HeaderLine(const char* name, const QByteArray& value) {
-    QByteArray clean = value;
-    clean.replace('\r', QByteArray()).replace('\n', QByteArray()).replace('\0', QByteArray());
-    return QByteArray(name) + ": " + clean;
+QByteArray OneLine(QByteArray text) {
+    return text.replace('\r', QByteArray()).replace('\n', QByteArray()).replace('\0', QByteArray());
+}
+
+QByteArray HeaderLine(const QByteArray& name, const QByteArray& value) {
+    return name + ": " + OneLine(value);
 }
 
 // Sets every option of a request; the name of the first option curl refused, or nullptr.
@@ -193,6 +204,40 @@ private:
 };
 
 #define VIMBRA_OPT(o) o, #o
+
+HttpCli::Failure FailureOf(CURLcode code) {
+    using F = HttpCli::Failure;
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return F::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return F::Timeout;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return F::Dropped;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        return F::Tls;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return F::Redirect;
+    default:
+        return F::Other;
+    }
+}
+
+// Whether one of the extra headers is named `name` (header names ignore letter case).
+bool Overridden(const HttpCli::HeaderList& extra, const char* name) {
+    return std::any_of(extra.begin(), extra.end(), [name](const auto& header) {
+        return header.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
 
 } // namespace
 
@@ -260,6 +305,9 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     status_ = 0;
     error_.clear();
     bodyReadFailed_ = false;
+    failure_ = Failure::Other;
+    answerHeaders_.clear();
+    answerUrl_.clear();
     if (job_) {
         error_ = QStringLiteral("another request is running");
         return false;
@@ -286,25 +334,29 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         return false;
     }
 
-    bool listOk = curl::Append(job->headers, HeaderLine("User-Agent", settings_.agent).constData());
-    listOk =
-        listOk && curl::Append(job->headers, HeaderLine("Accept", settings_.accept).constData());
+    bool listOk = true;
+    const auto add = [&](const char* name, const QByteArray& value) {
+        if (!Overridden(extraHeaders_, name))
+            listOk = listOk && curl::Append(job->headers, HeaderLine(name, value).constData());
+    };
+    add("User-Agent", settings_.agent);
+    add("Accept", settings_.accept);
     if (!settings_.acceptLanguage.isEmpty())
-        listOk = listOk &&
-                 curl::Append(job->headers,
-                              HeaderLine("Accept-Language", settings_.acceptLanguage).constData());
+        add("Accept-Language", settings_.acceptLanguage);
     if (!settings_.connection.isEmpty())
-        listOk = listOk && curl::Append(job->headers,
-                                        HeaderLine("Connection", settings_.connection).constData());
+        add("Connection", settings_.connection);
     if (!reference_.isEmpty())
-        listOk =
-            listOk && curl::Append(job->headers, HeaderLine("Referer", reference_).constData());
+        add("Referer", reference_);
     if (!cookie_.isEmpty())
-        listOk = listOk && curl::Append(job->headers, HeaderLine("Cookie", cookie_).constData());
+        add("Cookie", cookie_);
     if (body) {
-        listOk = listOk && curl::Append(job->headers,
-                                        HeaderLine("Content-Type", contentTypePost_).constData());
+        add("Content-Type", contentTypePost_);
         listOk = listOk && curl::Append(job->headers, "Expect:");
+    }
+    for (const auto& [name, value] : extraHeaders_) {
+        const QByteArray cleanName = OneLine(name).trimmed();
+        if (!cleanName.isEmpty() && !cleanName.contains(':'))
+            listOk = listOk && curl::Append(job->headers, HeaderLine(cleanName, value).constData());
     }
     if (!listOk) {
         error_ = QStringLiteral("out of memory");
@@ -317,7 +369,8 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     opt.set(VIMBRA_OPT(CURLOPT_URL), job->url.constData())
         .set(VIMBRA_OPT(CURLOPT_PROTOCOLS_STR), "http,https")
         .set(VIMBRA_OPT(CURLOPT_REDIR_PROTOCOLS_STR), "http,https")
-        .set(VIMBRA_OPT(CURLOPT_HTTP_VERSION), static_cast<long>(CURL_HTTP_VERSION_1_0))
+        .set(VIMBRA_OPT(CURLOPT_HTTP_VERSION),
+             static_cast<long>(settings_.http11 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0))
         .set(VIMBRA_OPT(CURLOPT_FOLLOWLOCATION), 1L)
         .set(VIMBRA_OPT(CURLOPT_MAXREDIRS), 5L)
         .set(VIMBRA_OPT(CURLOPT_NOSIGNAL), 1L)
@@ -345,6 +398,8 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
             .set(VIMBRA_OPT(CURLOPT_SEEKFUNCTION), &SeekRequestBody)
             .set(VIMBRA_OPT(CURLOPT_SEEKDATA), static_cast<void*>(self))
             .set(VIMBRA_OPT(CURLOPT_UPLOAD_BUFFERSIZE), 512L * 1024L);
+        if (method_ != "POST")
+            opt.set(VIMBRA_OPT(CURLOPT_CUSTOMREQUEST), method_.constData());
         body->rewind();
     } else {
         opt.set(VIMBRA_OPT(CURLOPT_HTTPGET), 1L);
@@ -376,28 +431,40 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     long status = 0;
     curl::Lib().easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     status_ = status;
+    answerHeaders_ = std::move(job->answerHeaders);
+    if (const char* effective = nullptr;
+        curl::Lib().easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        answerUrl_ = effective;
     if (job->stoppedByAbort) {
+        failure_ = Failure::Aborted;
         error_ = QStringLiteral("aborted");
         return false;
     }
     if (job->readFailed) {
+        failure_ = Failure::BodyRead;
         bodyReadFailed_ = true;
         error_ = QStringLiteral("the request body could not be read");
         return false;
     }
     if (job->tooLarge || job->result == CURLE_FILESIZE_EXCEEDED) {
+        failure_ = Failure::TooLarge;
         error_ = QStringLiteral("the answer is larger than %1 bytes").arg(maxResponse_);
         return false;
     }
     if (job->result != CURLE_OK) {
+        failure_ = FailureOf(job->result);
         error_ = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer
                                                        : curl::Lib().easy_strerror(job->result));
         return false;
     }
     if (status >= 400 && status != 401 && status != 407) {
+        failure_ = Failure::Status;
         error_ = QStringLiteral("HTTP status %1").arg(status);
+        if (keepFailedAnswer_)
+            received = std::move(job->received);
         return false;
     }
+    failure_ = Failure::None;
     received = std::move(job->received);
     return true;
 }

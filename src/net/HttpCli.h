@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <chrono>
@@ -19,6 +21,8 @@ struct HttpCliSettings {
     QByteArray accept;
     QByteArray acceptLanguage;
     QByteArray connection;
+    // HTTP/1.1 instead of HTTP/1.0 (the user's own destinations; the two hosts speak 1.0).
+    bool http11 = false;
 
     // HttpCli1, the upload client.
     static HttpCliSettings Uploads();
@@ -66,6 +70,16 @@ public:
     void setContentTypePost(const QByteArray& type) { contentTypePost_ = type; }
     const QByteArray& ContentTypePost() const { return contentTypePost_; }
 
+    // The method of a request with a body: POST (the default), PUT or PATCH.
+    void setMethod(const QByteArray& method) { method_ = method; }
+    // Headers sent besides the fixed ones; one named like a fixed header (User-Agent, Accept,
+    // Content-Type, ...) takes its place. Values never carry a line break.
+    using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+    void setExtraHeaders(const HeaderList& headers) { extraHeaders_ = headers; }
+    // With this set, the body of a final answer with a failing status (400 or more) is still
+    // handed back in `received` (the request fails all the same), so its message can be read.
+    void setKeepFailedAnswer(bool keep) { keepFailedAnswer_ = keep; }
+
     void setTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }
     // The largest response body accepted; a larger one fails the request.
     void setMaxResponseBytes(std::uint64_t bytes) { maxResponse_ = bytes; }
@@ -92,6 +106,25 @@ public:
     long statusCode() const { return status_; }
     const QString& errorText() const { return error_; }
     bool bodyReadFailed() const { return bodyReadFailed_; }
+    // Why the last request failed, in kinds a caller can put in its own words.
+    enum class Failure {
+        None,
+        Connect,  // no connection could be made (name not found, refused)
+        Timeout,  // a connect, a stalled transfer or the whole request took too long
+        Dropped,  // the connection ended before a whole answer came
+        TooLarge, // the answer is larger than the size cap
+        Status,   // a final status of 400 or more
+        Tls,      // the secure connection could not be made or its certificate not verified
+        Redirect, // a redirect to something else than http or https, or too many of them
+        Aborted,
+        BodyRead, // the request body could not be read
+        Other
+    };
+    Failure failure() const { return failure_; }
+    // The header lines of the final answer (redirects left out), names as received.
+    const HeaderList& answerHeaders() const { return answerHeaders_; }
+    // The address the final answer came from, after redirects.
+    const QByteArray& answerURL() const { return answerUrl_; }
 
     // Once for each piece of a POST body handed to the connection, with its length.
     std::function<void(std::int64_t length)> OnSendData;
@@ -109,6 +142,9 @@ private:
     QByteArray reference_;
     QByteArray cookie_;
     QByteArray contentTypePost_ = "application/x-www-form-urlencoded";
+    QByteArray method_ = "POST";
+    HeaderList extraHeaders_;
+    bool keepFailedAnswer_ = false;
     HttpTimeouts timeouts_;
     std::uint64_t maxResponse_ = kDefaultMaxResponseBytes;
 
@@ -116,6 +152,9 @@ private:
     long status_ = 0;
     QString error_;
     bool bodyReadFailed_ = false;
+    Failure failure_ = Failure::None;
+    HeaderList answerHeaders_;
+    QByteArray answerUrl_;
 };
 
 } // namespace vimbra

@@ -3,6 +3,7 @@
 #include "cli/UploadCommand.h"
 #include "HostEmulator.h"
 #include "cli/CommandLine.h"
+#include "destinations/DestinationFolder.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
@@ -39,7 +40,8 @@ TEST(UploadCommand, PreparesSendsAndRemovesThePreparedCopy) {
     const cli::CommandLine cl =
         cli::ParseCommandLine({QStringLiteral("--host"), QStringLiteral("korvel"), source});
     ASSERT_EQ(cl.mode, cli::CommandLine::Mode::Upload);
-    EXPECT_EQ(cli::RunUpload(cl, prefs, paths, outStream, errStream), 0) << err.toStdString();
+    const destinations::DestinationFolder none(work.filePath(QStringLiteral("destinations")));
+    EXPECT_EQ(cli::RunUpload(cl, prefs, paths, none, outStream, errStream), 0) << err.toStdString();
     outStream.flush();
     EXPECT_TRUE(out.startsWith(QString::fromStdString(emu.base() + "/korvel/i/")))
         << out.toStdString();
