@@ -35,7 +35,10 @@ confirm_box() { # confirm_box WHY-NOT: the message box comes up and is closed
     local box
     wait_until message_box >/dev/null || fail "$1"
     box=$(message_box)
-    xdotool windowfocus --sync "$box" key Return
+    # Answered as a user does: once the window manager has made it the active window.
+    box_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$box" ]; }
+    wait_until box_active || fail "the message box did not become the active window"
+    xdotool key Return
     box_gone() { ! visible_windows --pid "$pid" --name '.' | grep -qx "$box"; }
     wait_until box_gone || fail "the message box did not close"
 }

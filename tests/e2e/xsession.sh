@@ -254,11 +254,13 @@ visible_windows() {
 }
 
 # wait_window TITLE-REGEX [PID]: prints the id of the (process's) window whose title matches, once
-# one is shown; fails after 20 seconds.
+# one is shown; fails after 20 seconds. A search that xdotool ends with BadWindow (a window
+# destroyed while it looked) is made again.
 wait_window() {
     local id deadline=$((SECONDS + 20))
     while [ "$SECONDS" -lt "$deadline" ]; do
-        id=$(visible_windows ${2:+--pid "$2"} --name "$1" | head -n 1)
+        id=$(timeout $((deadline - SECONDS)) xdotool search --sync --all --onlyvisible \
+            ${2:+--pid "$2"} --name "$1" 2>/dev/null | head -n 1) || true
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
