@@ -1,7 +1,7 @@
 #include "cli/DestinationCommands.h"
 
-#include "destinations/DestinationStore.h"
-#include "destinations/SxcuImport.h"
+#include "hosts/destinations/DestinationStore.h"
+#include "hosts/destinations/SxcuImport.h"
 
 #include <QFile>
 

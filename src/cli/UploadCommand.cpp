@@ -1,10 +1,10 @@
 #include "cli/UploadCommand.h"
 
 #include "cli/CommandLine.h"
-#include "destinations/DestinationStore.h"
-#include "destinations/DestinationUpload.h"
 #include "hosts/CliUpload.h"
 #include "hosts/SizeText.h"
+#include "hosts/destinations/DestinationStore.h"
+#include "hosts/destinations/DestinationUpload.h"
 #include "imaging/ProcessResize.h"
 #include "net/HttpCli.h"
 #include "platform/Paths.h"

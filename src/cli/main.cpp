@@ -3,7 +3,7 @@
 #include "cli/DestinationCommands.h"
 #include "cli/PrepareCommand.h"
 #include "cli/UploadCommand.h"
-#include "destinations/DestinationFolder.h"
+#include "hosts/destinations/DestinationFolder.h"
 #include "platform/Paths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/linux/LinuxPlatform.h"

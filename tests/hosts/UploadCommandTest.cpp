@@ -3,7 +3,7 @@
 #include "cli/UploadCommand.h"
 #include "HostEmulator.h"
 #include "cli/CommandLine.h"
-#include "destinations/DestinationFolder.h"
+#include "hosts/destinations/DestinationFolder.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "destinations/SxcuImport.h"
+#include "hosts/destinations/SxcuImport.h"
 
-#include "destinations/RequestParts.h"
+#include "hosts/destinations/RequestParts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // The answer templates of destinations, both generations, filled in from answers, and the
 // syntax that is refused when a description is read.
-#include "destinations/Template.h"
+#include "hosts/destinations/Template.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "destinations/DestinationStore.h"
+#include "hosts/destinations/DestinationStore.h"
 
 namespace vimbra::destinations {
 

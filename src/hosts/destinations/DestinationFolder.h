@@ -4,7 +4,7 @@
 // whole (a new file renamed into place) with mode 0600, since a description may hold a token.
 // A file's name is made from the destination's name but never is it: only letters, digits,
 // "-" and "_" remain, followed by a hash of the whole name.
-#include "destinations/DestinationStore.h"
+#include "hosts/destinations/DestinationStore.h"
 
 namespace vimbra::destinations {
 

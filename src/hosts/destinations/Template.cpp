@@ -1,7 +1,7 @@
-#include "destinations/Template.h"
+#include "hosts/destinations/Template.h"
 
-#include "destinations/JsonPath.h"
-#include "destinations/XmlPath.h"
+#include "hosts/destinations/JsonPath.h"
+#include "hosts/destinations/XmlPath.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

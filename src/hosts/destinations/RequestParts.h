@@ -1,6 +1,6 @@
 #pragma once
 // The request side of a destination filled in for one picture.
-#include "destinations/Destination.h"
+#include "hosts/destinations/Destination.h"
 
 #include <QByteArray>
 #include <QList>

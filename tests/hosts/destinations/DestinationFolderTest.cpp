@@ -1,6 +1,6 @@
 // Keeping destinations in a private folder under names that stay unique.
-#include "destinations/DestinationFolder.h"
-#include "destinations/SxcuImport.h"
+#include "hosts/destinations/DestinationFolder.h"
+#include "hosts/destinations/SxcuImport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "destinations/DestinationUpload.h"
+#include "hosts/destinations/DestinationUpload.h"
 
-#include "destinations/RequestParts.h"
 #include "hosts/Multipart.h"
 #include "hosts/WebAddress.h"
+#include "hosts/destinations/RequestParts.h"
 #include "net/HttpCli.h"
 #include "net/RequestBody.h"
 

@@ -1,6 +1,6 @@
-#include "destinations/DestinationFolder.h"
+#include "hosts/destinations/DestinationFolder.h"
 
-#include "destinations/SxcuImport.h"
+#include "hosts/destinations/SxcuImport.h"
 #include "storage/AtomicWrite.h"
 
 #include <QCryptographicHash>

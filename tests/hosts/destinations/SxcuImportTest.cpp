@@ -1,5 +1,5 @@
 // Reading destination descriptions of both generations, and the files that are refused.
-#include "destinations/SxcuImport.h"
+#include "hosts/destinations/SxcuImport.h"
 
 #include <gtest/gtest.h>
 

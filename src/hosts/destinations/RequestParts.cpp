@@ -1,4 +1,4 @@
-#include "destinations/RequestParts.h"
+#include "hosts/destinations/RequestParts.h"
 
 #include "hosts/WebAddress.h"
 

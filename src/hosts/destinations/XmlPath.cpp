@@ -1,4 +1,4 @@
-#include "destinations/XmlPath.h"
+#include "hosts/destinations/XmlPath.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>

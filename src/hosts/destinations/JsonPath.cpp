@@ -1,4 +1,4 @@
-#include "destinations/JsonPath.h"
+#include "hosts/destinations/JsonPath.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,7 +7,7 @@
 //          between dollars.
 // A file is accepted only when it describes a picture upload this program can make; every
 // template is checked here, so an upload never meets syntax it does not know.
-#include "destinations/Destination.h"
+#include "hosts/destinations/Destination.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // A destination of the user's own: an HTTP upload described by its server (imported from a
 // .sxcu file), kept under a name of its own beside the two built-in hosts.
-#include "destinations/Template.h"
+#include "hosts/destinations/Template.h"
 
 #include <QByteArray>
 #include <QList>

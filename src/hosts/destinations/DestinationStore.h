@@ -1,7 +1,7 @@
 #pragma once
 // Where the user's destinations are kept. Today a folder of files (DestinationFolder); keeping
 // their tokens in the desktop's secret service instead goes behind this same interface.
-#include "destinations/Destination.h"
+#include "hosts/destinations/Destination.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 // Sending one picture to a destination of the user's and reading the addresses from its answer.
-#include "destinations/Destination.h"
+#include "hosts/destinations/Destination.h"
 
 #include <QString>
 
