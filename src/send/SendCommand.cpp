@@ -188,12 +188,20 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
         const QDeadlineTimer started(system.startupWaitMs);
         bool ended = false;
         bool deaf = false; // runs, has tried to listen and does not
+        // A program that ends lets the start lock go while it still looks alive (its files are
+        // closed before it becomes a zombie): a free lock counts only when the program is still
+        // there at the next look.
+        bool lockFreeSeen = false;
         if (!WaitUntil(system, started, [&] {
                 if (system.client.connectToServer())
                     return true;
                 ended = !system.processRuns(pid);
-                deaf = !ended && system.startLockFree() && !system.client.connectToServer();
-                return ended || deaf;
+                if (ended)
+                    return true;
+                const bool lockFree = system.startLockFree() && !system.client.connectToServer();
+                deaf = lockFree && lockFreeSeen;
+                lockFreeSeen = lockFree;
+                return deaf;
             })) {
             err << QStringLiteral("vimbra-send: the program was started but has not taken the "
                                   "%1 within %2 seconds")
