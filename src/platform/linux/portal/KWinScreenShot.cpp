@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace vimbra {
@@ -161,12 +162,15 @@ KWinShot KWinScreenShot::capture(const QString& method, const QVariantMap& optio
     // answers, and a full pipe would stall it.
     QByteArray pixels;
     bool ended = false; // the pipe's end, an error, or more than any picture we take
-    const auto expected = [&answer]() -> qint64 {
-        if (!answer.isFinished() || answer.isError())
-            return -1;
-        const QVariantMap described = QDBusPendingReply<QVariantMap>(answer).value();
-        return described.value(QStringLiteral("stride")).toLongLong() *
-               described.value(QStringLiteral("height")).toLongLong();
+    // The size the answer describes, read from it once (only asked for once it has come).
+    std::optional<qint64> expectedBytes;
+    const auto expected = [&answer, &expectedBytes]() -> qint64 {
+        if (!expectedBytes) {
+            const QVariantMap described = QDBusPendingReply<QVariantMap>(answer).value();
+            expectedBytes = described.value(QStringLiteral("stride")).toLongLong() *
+                            described.value(QStringLiteral("height")).toLongLong();
+        }
+        return *expectedBytes;
     };
     const auto complete = [&] {
         return answer.isFinished() && (answer.isError() || ended || pixels.size() >= expected());
