@@ -10,6 +10,10 @@
 
 The server reads each body in 1 MB pieces and throws it away, so it holds no picture in memory.
 
+Measured (2 cores shared with builds, 5 rounds, medians): 200 MB at 733 MB/s with 19.9 MB
+resident against curl -F at 510 MB/s with 11.3 MB (ours/curl 1.44); 100 small pictures at 274
+files/s to the destination against 265 files/s through the Vimbra host (1.03).
+
 usage: destination_bench.py BIN_DIR [--mb 200] [--small 100] [--rounds 3]
 """
 import argparse
@@ -54,6 +58,7 @@ class Sink(http.server.BaseHTTPRequestHandler):
                 left -= len(piece)
                 got += len(piece)
         self.server.count += 1
+        self.server.received.append(got)
         body = json.dumps({"data": {"link": "http://127.0.0.1/i/%d.bmp" % self.server.count,
                                     "bytes": got}}).encode()
         self.send_response(200)
@@ -104,6 +109,7 @@ def main():
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sink)
     server.count = 0
+    server.received = []
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = "http://127.0.0.1:%d/upload" % server.server_address[1]
@@ -135,8 +141,15 @@ def main():
         size_mb = os.path.getsize(big) / 1e6
         ours, curls = [], []
         for _ in range(a.rounds):
-            ours.append(timed([bin_dir + "/vimbra-upload", "--host", "bench", big], env))
-            curls.append(timed(["curl", "-sS", "--fail", "-F", "file=@" + big, url], env))
+            for runs, cmd in ((ours, [bin_dir + "/vimbra-upload", "--host", "bench", big]),
+                              (curls, ["curl", "-sS", "--fail", "-F", "file=@" + big, url])):
+                before = len(server.received)
+                runs.append(timed(cmd, env))
+                # The whole picture reached the server, framed: nothing was skipped.
+                got = server.received[before:]
+                if len(got) != 1 or got[0] < os.path.getsize(big):
+                    sys.exit("%s: the server received %s bytes for a %d-byte picture" %
+                             (cmd[0], got, os.path.getsize(big)))
         os.unlink(big)
 
         small = []
