@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -347,4 +348,39 @@ TEST_F(DestinationWindow, ADroppedDescriptionIsOfferedNotUploaded) {
         QStringLiteral("Not an upload destination: ") + bad + QStringLiteral(" is refused: ")))
         << fp.dialogs->shown.back().text.toStdString();
     EXPECT_EQ(destinations.names(), QStringList(QStringLiteral("Mine")));
+}
+
+TEST_F(DestinationWindow, CancelEndsTheUploadToADestinationAndTheQueueGoesOn) {
+    LoopbackDestination server;
+    server.server.holdPrefix("/upload");
+    keep(QStringLiteral("Loopback"), server.url("/upload"));
+    setOption("OptEnableLogging", true);
+    auto form = start();
+    const auto& c = form->controls();
+    c.ComboBox1->setCurrentIndex(2);
+    UploadCycle& cycle = form->upload().cycle();
+    QString statusAfterCancel;
+    int pendingAfterCancel = -1;
+    // Clicked once the request is held by the server, from inside the nested loop of the wait.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (cycle.state() != UploadCycle::State::Uploading || server.server.requests().empty())
+            return;
+        poll.stop();
+        c.ButtonCancel->click();
+        statusAfterCancel = c.Label1->text();
+        pendingAfterCancel = c.FilesList->topLevelItemCount();
+    });
+    poll.start();
+    cycle.QueueFiles({picture(QStringLiteral("a.png")), picture(QStringLiteral("b.png"))});
+    // The second picture is held too; the test ends once the first has failed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp.dialogs->messages().isEmpty(); }, 20000));
+    EXPECT_EQ(statusAfterCancel, QStringLiteral("Aborted..."));
+    EXPECT_EQ(pendingAfterCancel, 1);
+    EXPECT_EQ(fp.dialogs->messages().value(0), QStringLiteral("The upload was cancelled"));
+    EXPECT_EQ(c.ListView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(form->state().UploadInProgress);
+    cycle.MenuItem1Click();
+    ASSERT_TRUE(waitIdle(*form));
 }

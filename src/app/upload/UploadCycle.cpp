@@ -182,7 +182,6 @@ void UploadCycle::SetUpload(const QString& path) {
     // 7.-8.
     sentTo_.clear();
     deletion_.clear();
-    cancelled_ = false;
     setPhase(State::Uploading);
     p_.state.UploadInProgress = true;
     p_.window.setCancelEnabled(true);
@@ -277,9 +276,8 @@ bool UploadCycle::uploadToDestination(const QString& name, const QString& prepar
     if (!outcome.sent) {
         p_.host.taskbar.SetTaskbarProgress(100, 100);
         p_.host.taskbar.SetTaskbarProgressState(4);
-        // Cancelled by the user: the status line says so already.
-        if (!cancelled_)
-            p_.dialogs.showMessage(outcome.error, Dialogs::Kind::Error);
+        // Also when cancelled, as the hosts' routines say their failure then.
+        p_.dialogs.showMessage(outcome.error, Dialogs::Kind::Error);
         return false;
     }
     w.setLastUploadUrl(outcome.address);
@@ -289,7 +287,6 @@ bool UploadCycle::uploadToDestination(const QString& name, const QString& prepar
 }
 
 void UploadCycle::abortRequests() {
-    cancelled_ = phase_ == State::Uploading;
     p_.host.HttpCli1.Abort();
     p_.destinationClient.Abort();
 }

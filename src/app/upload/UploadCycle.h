@@ -146,7 +146,6 @@ private:
     // The destination that took the file being finished, and the deletion address it gave.
     QString sentTo_;
     QString deletion_;
-    bool cancelled_ = false; // the running upload was cancelled by the user
     // Keeps the network library loaded from the first file of a queue to the tick that finds
     // the queue empty, so it is not unloaded and loaded again between files.
     std::shared_ptr<const void> networkLoaded_;
