@@ -42,13 +42,6 @@ served_count() { grep -c '^upload ' "$served" || true; }
 served_is() { [ "$(served_count)" = "$1" ]; }
 rows_of_destination() { grep -c '<Destination>Loopback e2e</Destination>' "$log" 2>/dev/null || true; }
 rows_are() { [ "$(rows_of_destination)" = "$1" ]; }
-programs() {
-    local pid
-    for pid in $(pgrep -x vimbra-uploader -U "$(id -u)" || true); do
-        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
-    done
-    return 0
-}
 none_runs() { [ -z "$(programs)" ]; }
 send() {
     local status=0
@@ -56,13 +49,19 @@ send() {
     echo "$status"
 }
 
+# send_to_destination N: a new picture handed over with --host; it must be the destination's
+# Nth upload.
+send_to_destination() {
+    picture
+    status=$(send --host "Loopback e2e" "$pic")
+    [ "$status" = 0 ] || fail "vimbra-send said $status: $(cat "$E2E_HOME/send.log")"
+    wait_until served_is "$1" || fail "the destination did not get the picture: $(cat "$served")"
+    grep -q "^upload $1 $(basename "$pic")\$" "$served" || fail "the destination got: $(cat "$served")"
+}
+
 # --- No program runs: the sender starts it on the destination.
-picture
+send_to_destination 1
 first=$pic
-status=$(send --host "Loopback e2e" "$first")
-[ "$status" = 0 ] || fail "vimbra-send said $status: $(cat "$E2E_HOME/send.log")"
-wait_until served_is 1 || fail "the destination did not get the picture: $(cat "$served")"
-grep -q "^upload 1 $(basename "$first")\$" "$served" || fail "the destination got: $(cat "$served")"
 program=$(programs)
 [ -n "$program" ] || fail "no program runs"
 E2E_PIDS+=($program)
@@ -115,12 +114,7 @@ served_is 2 || fail "the pasted picture did not reach the destination: $(cat "$s
 wait_until rows_are 2 || fail "the pasted picture's row does not name the destination: $(cat "$log")"
 
 # --- The running program: --host NAME, and an unknown name.
-picture
-third=$pic
-status=$(send --host "Loopback e2e" "$third")
-[ "$status" = 0 ] || fail "vimbra-send said $status: $(cat "$E2E_HOME/send.log")"
-wait_until served_is 3 || fail "the running program did not send to the destination: $(cat "$served")"
-grep -q "^upload 3 $(basename "$third")\$" "$served" || fail "the destination got: $(cat "$served")"
+send_to_destination 3
 picture
 status=$(send --host Nobody "$pic")
 [ "$status" = 2 ] || fail "an unknown destination gave $status: $(cat "$E2E_HOME/send.log")"

@@ -62,12 +62,13 @@ void SetupLogListView(QTreeWidget* list) {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-ListViewTable LogListTable(const QTreeWidget* list) {
+namespace {
+ListViewTable ListTable(const QTreeWidget* list, const QStringList& extras) {
     ListViewTable table;
     const int columns = list->columnCount();
     for (int c = 0; c < columns; ++c)
         table.captions << list->headerItem()->text(c);
-    table.extras = UploadLogExtras();
+    table.extras = extras;
     const int count = list->topLevelItemCount();
     table.rows.reserve(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r) {
@@ -75,11 +76,20 @@ ListViewTable LogListTable(const QTreeWidget* list) {
         QStringList row;
         for (int c = 0; c < columns; ++c)
             row << item->text(c);
-        for (int e = 0; e < table.extras.size(); ++e)
+        for (int e = 0; e < extras.size(); ++e)
             row << LogRowExtra(item, e);
         table.rows.push_back(std::move(row));
     }
     return table;
+}
+} // namespace
+
+ListViewTable LogListTable(const QTreeWidget* list) {
+    return ListTable(list, {});
+}
+
+ListViewTable LogFileTable(const QTreeWidget* list) {
+    return ListTable(list, UploadLogExtras());
 }
 
 void SetLogListRows(QTreeWidget* list, const std::vector<QStringList>& rows) {

@@ -10,9 +10,10 @@ namespace vimbra {
 // lines, whole-row single selection, no editing in place, the hint and a custom context menu.
 void SetupLogListView(QTreeWidget* list);
 
-// The rows of the list as plain data (the upload log's extras, kept with each row's item, after
-// its columns), and back.
+// The rows of the list as plain data, as shown (its columns), and as the log file keeps them (the
+// upload log's extras, kept with each row's item, after its columns); and back.
 ListViewTable LogListTable(const QTreeWidget* list);
+ListViewTable LogFileTable(const QTreeWidget* list);
 void SetLogListRows(QTreeWidget* list, const std::vector<QStringList>& rows);
 // A row item from its texts: the columns, then the extras.
 QTreeWidgetItem* NewLogRow(const QStringList& row);

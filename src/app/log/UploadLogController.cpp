@@ -117,7 +117,7 @@ void UploadLogController::AddLog(const QString& address, const QString& logSourc
 bool UploadLogController::LoadLoggingLog() {
     if (extraInstance_ || !listView1_ || appDataFolder_.isEmpty())
         return true;
-    ListViewTable table = LogListTable(listView1_);
+    ListViewTable table = LogFileTable(listView1_);
     const QString path = LogFilePath();
     // Only the full instance writes the log: new files beside it that a killed save left are
     // its own.
@@ -147,7 +147,7 @@ bool UploadLogController::SaveLoggingLog() {
     if (appDataFolder_.isEmpty() || !QDir(appDataFolder_).exists())
         return true;
     const QString path = LogFilePath();
-    const FileResult result = SaveListViewXML(LogListTable(listView1_), path);
+    const FileResult result = SaveListViewXML(LogFileTable(listView1_), path);
     if (!result) {
         showFileError(path, result.error);
         return false;
