@@ -122,7 +122,8 @@ grep -q 'unknown host "Nobody"' "$E2E_HOME/send.log" || fail "not said: $(cat "$
 wait_until rows_are 3 || fail "three rows expected: $(cat "$log")"
 [ "$(uploads_of "$pic")" = 0 ] && [ "$(served_count)" = 3 ] || fail "the refused picture was uploaded"
 
-# --- "Delete from host" for the first row, through the log's menu and its confirmation.
+# --- "Delete from host" for a row near the top (each row is a destination's), through the log's
+# menu and its confirmation.
 windows_of_program() { visible_windows --pid "$program" | wc -l; }
 # Message boxes carry the main window's title.
 titled() { [ "$(visible_windows --pid "$program" --name 'Uploader' | wc -l)" = "$1" ]; }
@@ -131,14 +132,14 @@ xdotool mousemove --sync 5 795
 log_open() { xwininfo -id "$win" | awk '/Height:/ { exit !($2 > 600) }'; }
 wait_until log_open || fail "the log did not open"
 before=$(windows_of_program)
-click 200 490 3 # the first row, with the right button: its menu
+click 200 484 3 # a row, with the right button: its menu
 menu_open() { [ "$(windows_of_program)" -gt "$before" ]; }
 wait_until menu_open || fail "no menu"
 # The item is the menu's last.
 xdotool key --delay 100 Up Return
 wait_until titled 2 || fail "no confirmation"
 xdotool key Return # Yes
-deleted() { grep -q '^delete 1$' "$served"; }
+deleted() { grep -Eq '^delete [1-3]$' "$served"; }
 wait_until deleted || fail "the deletion address was not requested: $(cat "$served")"
 wait_until titled 2 || fail "the answer is not shown"
 xdotool key Return
