@@ -102,25 +102,30 @@ E2E_PIDS+=($!)
 offered() { timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png; }
 wait_until offered || fail "xclip did not take the clipboard"
 # The paste button follows the clipboard as the window learns of it: clicked again until it
-# takes (a click on the disabled button does nothing).
-for _ in $(seq 20); do
+# takes (a click on the disabled button does nothing), each time only after 10 s without an
+# upload (storing and sending may take seconds on a loaded machine; a second paste would count
+# as the user's, so the numbers below go on from what arrived).
+for _ in 1 2 3 4 5 6; do
     click 221 25
-    for _ in $(seq 30); do
+    for _ in $(seq 100); do
         [ "$(served_count)" -ge 2 ] && break 2
         sleep 0.1
     done
 done
-served_is 2 || fail "the pasted picture did not reach the destination: $(cat "$served"), host record: $(cat "$record")"
-wait_until rows_are 2 || fail "the pasted picture's row does not name the destination: $(cat "$log")"
+pasted=$(served_count)
+[ "$pasted" -ge 2 ] || fail "the pasted picture did not reach the destination: $(cat "$served"), host record: $(cat "$record")"
+grep -q '^upload 2 .*Clipboard' "$served" || fail "the destination got: $(cat "$served")"
+wait_until rows_are "$pasted" || fail "the pasted picture's row does not name the destination: $(cat "$log")"
 
 # --- The running program: --host NAME, and an unknown name.
-send_to_destination 3
+send_to_destination $((pasted + 1))
 picture
 status=$(send --host Nobody "$pic")
 [ "$status" = 2 ] || fail "an unknown destination gave $status: $(cat "$E2E_HOME/send.log")"
 grep -q 'unknown host "Nobody"' "$E2E_HOME/send.log" || fail "not said: $(cat "$E2E_HOME/send.log")"
-wait_until rows_are 3 || fail "three rows expected: $(cat "$log")"
-[ "$(uploads_of "$pic")" = 0 ] && [ "$(served_count)" = 3 ] || fail "the refused picture was uploaded"
+wait_until rows_are $((pasted + 1)) || fail "$((pasted + 1)) rows expected: $(cat "$log")"
+[ "$(uploads_of "$pic")" = 0 ] && [ "$(served_count)" = $((pasted + 1)) ] ||
+    fail "the refused picture was uploaded"
 
 # --- "Delete from host" for a row near the top (each row is a destination's), through the log's
 # menu and its confirmation.
@@ -139,7 +144,7 @@ wait_until menu_open || fail "no menu"
 xdotool key --delay 100 Up Return
 wait_until titled 2 || fail "no confirmation"
 xdotool key Return # Yes
-deleted() { grep -Eq '^delete [1-3]$' "$served"; }
+deleted() { grep -Eq '^delete [0-9]+$' "$served"; }
 wait_until deleted || fail "the deletion address was not requested: $(cat "$served")"
 wait_until titled 2 || fail "the answer is not shown"
 xdotool key Return
