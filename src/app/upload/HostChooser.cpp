@@ -64,11 +64,9 @@ void HostChooser::Restore(int hostIndex, const QString& destination) {
         fallBack(destination);
 }
 
+// Said once: from then on the Vimbra host is chosen, and nothing is gone any more.
 void HostChooser::fallBack(const QString& name) {
     comboBox1_->setCurrentIndex(0);
-    if (name == saidGone_)
-        return;
-    saidGone_ = name;
     if (status_)
         status_(QStringLiteral("The upload destination \"%1\" no longer exists; pictures go to "
                                "%2.")

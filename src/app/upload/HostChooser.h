@@ -44,7 +44,6 @@ private:
     QComboBox* comboBox1_;
     const destinations::DestinationStore& store_;
     std::function<void(const QString&)> status_;
-    QString saidGone_; // the last gone destination the status line was told about
 };
 
 } // namespace vimbra
