@@ -9,6 +9,7 @@ import email.parser
 import email.policy
 import http.server
 import json
+import os
 import sys
 import threading
 import urllib.parse
@@ -99,6 +100,23 @@ def multipart_parts(request):
         parts[part.get_param("name", header="content-disposition")] = (
             part.get_filename(), part.get_content_type(), part.get_payload(decode=True))
     return parts
+
+
+def private_home(home, bus_socket):
+    """Folders of a user's own under home (config, data, run, work) and the environment that
+    points the programs at them, on the session bus at bus_socket (which need not exist), with
+    no proxy; the picture the tests upload is home/work/pic.png."""
+    for sub in ("config", "data", "run", "work"):
+        os.makedirs(os.path.join(home, sub), mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=os.path.join(home, "run"),
+               QT_QPA_PLATFORM="offscreen", DBUS_SESSION_BUS_ADDRESS="unix:path=" + bus_socket)
+    for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                 "GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK"):
+        env.pop(name, None)
+    with open(os.path.join(home, "work", "pic.png"), "wb") as f:
+        f.write(tiny_png())
+    return env
 
 
 def serve_uploads():

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from destination_server import Server, multipart_parts, tiny_png
+from destination_server import Server, multipart_parts, private_home
 
 UPLOAD = None
 
@@ -27,18 +27,9 @@ class DestinationTest(unittest.TestCase):
         self.home = tempfile.TemporaryDirectory()
         self.addCleanup(self.home.cleanup)
         home = self.home.name
-        for sub in ("config", "data", "run", "work"):
-            os.makedirs(os.path.join(home, sub), mode=0o700)
-        self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                        XDG_DATA_HOME=os.path.join(home, "data"),
-                        XDG_RUNTIME_DIR=os.path.join(home, "run"), QT_QPA_PLATFORM="offscreen",
-                        # No secret service: the machine's own must not see the tests' tokens.
-                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(home, "run", "none"))
-        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"):
-            self.env.pop(name, None)
+        # No secret service: the machine's own must not see the tests' tokens.
+        self.env = private_home(home, os.path.join(home, "run", "none"))
         self.picture = os.path.join(home, "work", "pic.png")
-        with open(self.picture, "wb") as f:
-            f.write(tiny_png())
 
     def run_upload(self, *args):
         return subprocess.run([UPLOAD, *args], env=self.env, capture_output=True, text=True,

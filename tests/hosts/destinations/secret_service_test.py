@@ -19,7 +19,7 @@ import sys
 import tempfile
 import unittest
 
-from destination_server import Server, tiny_png
+from destination_server import Server, private_home
 
 UPLOAD = None
 TOKEN = "tok-7f3a91c2e5"
@@ -46,22 +46,14 @@ class SecretServiceTest(unittest.TestCase):
         self.home = tempfile.TemporaryDirectory()
         self.addCleanup(self.home.cleanup)
         home = self.home.name
-        for sub in ("home", "config", "data", "run", "services", "work"):
-            os.makedirs(os.path.join(home, sub), mode=0o700)
+        os.makedirs(os.path.join(home, "services"), mode=0o700)
         socket = os.path.join(home, "run", "bus")
         with open(os.path.join(home, "bus.conf"), "w") as f:
             f.write(BUS_CONFIG % {"socket": socket, "services": os.path.join(home, "services")})
-        self.env = dict(os.environ, HOME=os.path.join(home, "home"),
-                        XDG_CONFIG_HOME=os.path.join(home, "config"),
-                        XDG_DATA_HOME=os.path.join(home, "data"),
-                        XDG_RUNTIME_DIR=os.path.join(home, "run"), QT_QPA_PLATFORM="offscreen",
-                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + socket)
-        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                     "GNOME_KEYRING_CONTROL", "SSH_AUTH_SOCK", "DISPLAY", "WAYLAND_DISPLAY"):
+        self.env = private_home(home, socket)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
         self.picture = os.path.join(home, "work", "pic.png")
-        with open(self.picture, "wb") as f:
-            f.write(tiny_png())
 
         def upload(h):
             self.received = h.headers.get("Authorization")
