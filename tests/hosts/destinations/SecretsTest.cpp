@@ -115,6 +115,16 @@ TEST(Secrets, WithheldAndRestoredAsTheyWere) {
     EXPECT_FALSE(HasPlaceholders(plain));
 }
 
+TEST(Secrets, ARefusedAddressIsToldWithoutItsTokens) {
+    const ImportResult read = ParseSxcu(R"({"DestinationType": "ImageUploader", "Body": "Binary",
+        "RequestURL": "ftp://user:pw-1@up.example/api?key=k-9",
+        "Parameters": {"access_token": "t-2"}})");
+    ASSERT_FALSE(read.destination);
+    EXPECT_TRUE(read.reason.contains(S("ftp://up.example/api"))) << read.reason.toStdString();
+    for (const char* token : {"pw-1", "k-9", "t-2"})
+        EXPECT_FALSE(read.reason.contains(S(token))) << read.reason.toStdString();
+}
+
 // Every file under folder, read whole.
 QByteArray AllFiles(const QString& folder) {
     QByteArray all;
