@@ -48,15 +48,16 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/compress-manpages.cmake)
 
 # Depends: what dpkg-shlibdeps finds in the programs, and what they load at run time where it
-# cannot look: libcurl (opened on the first request, src/net/CurlLibrary.cpp), whose package and
-# version come from the dpkg database like those of linked libraries, and Qt's Wayland platform
+# cannot look: libcurl (opened on the first request, src/net/CurlLibrary.cpp) and libsecret
+# (opened by QtKeychain to reach the secret service), whose packages and versions come from the
+# dpkg database like those of linked libraries, and Qt's Wayland platform
 # plugin. Qt's xcb platform plugin and its GIF and JPEG readers come with libqt6gui6, which the
 # programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(VIMBRA_RUNTIME_DEPENDS qt6-wayland)
 find_program(DPKG_QUERY dpkg-query)
 if(DPKG_QUERY)
-    foreach(soname libcurl.so.4)
+    foreach(soname libcurl.so.4 libsecret-1.so.0)
         find_library(lib_${soname} NAMES ${soname} NO_CACHE REQUIRED)
         file(REAL_PATH ${lib_${soname}} lib_file)
         execute_process(COMMAND ${DPKG_QUERY} --search ${lib_file}

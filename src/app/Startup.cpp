@@ -14,6 +14,7 @@
 #include "capture/naming/CaptureDateFormat.h"
 #include "controls/AboutForm.h"
 #include "hosts/destinations/DestinationFolder.h"
+#include "hosts/destinations/SecretKeepingStore.h"
 #include "platform/CaptureCommands.h"
 #include "platform/ContextMenus.h"
 #include "platform/Dialogs.h"
@@ -21,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SecretStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/TempFiles.h"
 #include "settings/SettingsWindow.h"
@@ -77,8 +79,11 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
         RemoveLeftoverTempFiles(platform.paths->GetTempFolder(), left.files);
 
     // The one place that decides where the user's destinations are kept.
-    w.destinations =
-        std::make_unique<destinations::DestinationFolder>(destinations::DefaultDestinationFolder());
+    if (platform.secrets)
+        w.destinations = destinations::OpenUserDestinations(std::move(platform.secrets));
+    else
+        w.destinations = std::make_unique<destinations::DestinationFolder>(
+            destinations::DefaultDestinationFolder());
     w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance, *w.destinations);
     TVimbraMainForm& main = *w.mainForm;
     w.about = std::make_unique<AboutWindow>(hosts, *platform.shell);
@@ -96,6 +101,9 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     QObject::connect(w.settings.get(), &TSettings::capturesFolderChanged, &main,
                      [&main](const QString& folder) { main.state().CapturesFolder = folder; });
     TSettings* settings = w.settings.get();
+    settings->setDestinations(*w.destinations, platform.paths->GetTempFolder());
+    QObject::connect(settings, &TSettings::destinationsChanged, &main,
+                     [&main] { main.ReloadDestinations(); });
     // The file manager's "Upload to ..." entries follow the context-menu boxes each time the
     // preferences are written.
     if (ContextMenus* menus = platform.contextMenus.get())

@@ -3,9 +3,10 @@
 #include "cli/DestinationCommands.h"
 #include "cli/PrepareCommand.h"
 #include "cli/UploadCommand.h"
-#include "hosts/destinations/DestinationFolder.h"
+#include "hosts/destinations/SecretKeepingStore.h"
 #include "platform/Paths.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SecretStore.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "storage/Preferences.h"
 
@@ -38,8 +39,9 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::ListDestinations:
         break;
     }
-    vimbra::destinations::DestinationFolder destinations(
-        vimbra::destinations::DefaultDestinationFolder());
+    const std::unique_ptr<vimbra::destinations::DestinationStore> kept =
+        vimbra::destinations::OpenUserDestinations(vimbra::MakeLinuxSecretStore());
+    vimbra::destinations::DestinationStore& destinations = *kept;
     if (cl.mode == CommandLine::Mode::AddDestination)
         return vimbra::cli::RunAddDestination(cl.files.front(), destinations, out, err);
     if (cl.mode == CommandLine::Mode::ListDestinations)

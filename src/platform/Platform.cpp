@@ -11,6 +11,7 @@
 #include "platform/PointerPixels.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/SecretStore.h"
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TaskbarProgress.h"

@@ -19,6 +19,7 @@ class ContextMenus;
 class TrayIcon;
 class DesktopNotifications;
 class PointerPixels;
+class SecretStore;
 
 // The outside world, as the program sees it. Created once at start (the Linux implementation in
 // main, fakes in tests) and handed to whoever needs a part of it.
@@ -39,6 +40,9 @@ struct Platform {
     std::unique_ptr<TrayIcon> tray;                      // null: no tray icon at all
     std::unique_ptr<DesktopNotifications> notifications; // null: nothing is shown
     std::unique_ptr<PointerPixels> pointer; // null: the toolkit's mouse positions are all there is
+    // The desktop's secret service for the destinations' tokens, taken over by their store at
+    // start; null: tokens stay in the destinations' private files.
+    std::unique_ptr<SecretStore> secrets;
 
     Platform();
     Platform(Platform&&) noexcept;

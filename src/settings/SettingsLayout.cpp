@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -194,6 +195,13 @@ SettingsControls BuildSettingsLayout(QWidget& form) {
     c.speedButton5->setIcon(artwork::ButtonIcon(artwork::Glyph::OpenFolder));
     c.speedButton5->setAutoRaise(true);
     c.speedButton5->setGeometry(265, 34, 24, 20);
+
+    // In the free space below the resizing box: the user's own destinations, in a window of
+    // their own.
+    c.destinationsButton = new QPushButton(QStringLiteral("Destinations..."), &form);
+    c.destinationsButton->setObjectName(QStringLiteral("DestinationsButton"));
+    c.destinationsButton->setGeometry(6, 264, 160, 24);
+    c.destinationsButton->setEnabled(false);
     return c;
 }
 

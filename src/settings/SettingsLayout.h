@@ -7,6 +7,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -17,6 +18,7 @@ struct SettingsControls {
     QHash<QString, QLineEdit*> edits;          // edits, by control name
     QHash<QString, QButtonGroup*> radioGroups; // by group name of the preference table
     QToolButton* speedButton5 = nullptr;       // the folder-choice button beside FolderEdit
+    QPushButton* destinationsButton = nullptr; // opens the window of the user's destinations
 };
 
 // Creates the group boxes, controls and labels on the form (701 x 296 client area) in their

@@ -5,11 +5,13 @@
 #include "platform/Dialogs.h"
 #include "platform/PathText.h"
 #include "platform/PreferenceStore.h"
+#include "settings/DestinationsWindow.h"
 #include "settings/SettingsStorage.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace vimbra {
@@ -39,6 +41,8 @@ TSettings::TSettings(PreferenceStore& store, Dialogs& dialogs, QString appDataFo
 
     controls_ = BuildSettingsLayout(*this);
     connect(controls_.speedButton5, &QToolButton::clicked, this, &TSettings::SpeedButton5Click);
+    connect(controls_.destinationsButton, &QPushButton::clicked, this,
+            &TSettings::DestinationsButtonClick);
     FormCreate();
 }
 
@@ -106,6 +110,26 @@ void TSettings::SpeedButton5Click() {
         return;
     controls_.edits.value(QStringLiteral("FolderEdit"))->setText(*chosen);
     controls_.buttons.value(QStringLiteral("UseCustomFolder"))->setChecked(true);
+}
+
+void TSettings::setDestinations(destinations::DestinationStore& store, QString tempFolder) {
+    destinations_ = &store;
+    destinationsTempFolder_ = std::move(tempFolder);
+    controls_.destinationsButton->setEnabled(true);
+}
+
+void TSettings::DestinationsButtonClick() {
+    if (destinations_ == nullptr)
+        return;
+    if (destinationsWindow_ == nullptr) {
+        destinationsWindow_ = new destinations::DestinationsWindow(*destinations_, dialogs_, store_,
+                                                                   destinationsTempFolder_, this);
+        connect(destinationsWindow_, &destinations::DestinationsWindow::destinationsChanged, this,
+                &TSettings::destinationsChanged);
+    }
+    destinationsWindow_->show();
+    destinationsWindow_->raise();
+    destinationsWindow_->activateWindow();
 }
 
 bool TSettings::isChecked(const QString& control) const {

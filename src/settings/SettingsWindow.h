@@ -13,6 +13,10 @@ namespace vimbra {
 
 class Dialogs;
 class PreferenceStore;
+namespace destinations {
+class DestinationStore;
+class DestinationsWindow;
+} // namespace destinations
 
 // The settings window. Its controls are the live store of the preferences: other code asks it
 // (as Preferences) for a control's state at the moment it needs it. It restores the stored
@@ -49,10 +53,18 @@ public:
     // The folder button: choose a custom captures folder.
     void SpeedButton5Click();
 
+    // The user's destinations, managed in a window of their own that the "Destinations..."
+    // button opens (disabled until this is called); test pictures are made in tempFolder.
+    void setDestinations(destinations::DestinationStore& store, QString tempFolder);
+    void DestinationsButtonClick();
+    destinations::DestinationsWindow* destinationsWindow() const { return destinationsWindow_; }
+
 Q_SIGNALS:
     void capturesFolderChanged(const QString& folder);
     // The preferences were written to the store (at every close, and at the end if needed).
     void saved();
+    // A destination was added, changed, renamed or removed: the host chooser lists them anew.
+    void destinationsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,6 +86,9 @@ private:
     QString browseStartFolder_;
     bool savedSinceShown_ = false;
     bool fellBack_ = false; // the custom folder was empty at the last recompute
+    destinations::DestinationStore* destinations_ = nullptr;
+    QString destinationsTempFolder_;
+    destinations::DestinationsWindow* destinationsWindow_ = nullptr;
 };
 
 } // namespace vimbra

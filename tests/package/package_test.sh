@@ -80,7 +80,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # The package names of a relation field, one a line, without versions.
 names() { tr ',|' '\n\n' <<<"$1" | sed -E 's/\(.*\)//; s/:any//; s/[[:space:]]//g' | grep . || true; }
 depends=$(names "$(field Depends)")
-for needed in libcurl4 libqt6widgets6 libpng16-16 libjpeg62-turbo libqt6gui6 qt6-wayland; do
+for needed in libcurl4 libqt6widgets6 libpng16-16 libjpeg62-turbo libqt6gui6 qt6-wayland libsecret-1-0 \
+    libqt6keychain1; do
     grep -qx "$needed" <<<"$depends" || fail "Depends lacks $needed: $(field Depends)"
 done
 recommends=$(names "$(field Recommends)")

@@ -47,6 +47,7 @@ public:
         daemon_.kill();
         daemon_.waitForFinished();
     }
+    const QString& address() const { return address_; }
     // A connection of its own under `name`, as another program on the bus.
     QDBusConnection connect(const QString& name) {
         names_ << name;

@@ -21,10 +21,19 @@ public:
     QStringList names() const override;
     std::optional<Destination> find(const QString& name, QString* error) const override;
     std::optional<QString> add(Destination destination, QString* error) override;
+    std::optional<QString> replace(const QString& name, Destination destination,
+                                   QString* error) override;
+    bool remove(const QString& name, QString* error) override;
 
 private:
+    struct Kept {
+        QString path;
+        Destination destination;
+    };
     // Every destination that can be read, with the files that cannot in errors.
-    std::vector<Destination> readAll(QStringList* errors) const;
+    std::vector<Kept> readAll(QStringList* errors) const;
+    // Writes the destination's file (a new file renamed into place, mode 0600).
+    bool write(const Destination& destination, QString* error);
     QString folder_;
 };
 

@@ -20,4 +20,16 @@ QString UniqueName(const QString& wanted, const QStringList& taken) {
     }
 }
 
+QString RenameRefusal(const QString& oldName, const QString& newName, const QStringList& taken) {
+    if (newName.trimmed().isEmpty())
+        return QStringLiteral("a destination needs a name");
+    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
+        return {};
+    if (IsReservedName(newName))
+        return QStringLiteral("the name %1 belongs to a built-in host").arg(newName);
+    if (taken.contains(newName, Qt::CaseInsensitive))
+        return QStringLiteral("another destination is called %1").arg(newName);
+    return {};
+}
+
 } // namespace vimbra::destinations

@@ -137,6 +137,7 @@ UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const Q
 
     QByteArray received;
     const bool ok = client.Post(*body, received);
+    outcome.answer = received;
     const Answer answer{received, QString::fromUtf8(client.answerURL()), client.answerHeaders()};
     const TemplateInput input{fileName, &answer};
     // 401 and 407 end a request well for the two hosts; here they are refusals like any other.

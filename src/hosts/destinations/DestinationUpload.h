@@ -18,6 +18,7 @@ struct UploadOutcome {
     QString thumbnail; // the same, or empty
     QString deletion;  // the same, or empty
     QString error;     // one line for the user, when not sent
+    QByteArray answer; // what the host answered (up to kMaxAnswerBytes), when it answered
 };
 
 // The largest answer read from a destination.

@@ -48,8 +48,11 @@ std::optional<RequestParts> FillRequest(const Destination& d, const QString& fil
             QString::fromLatin1(query);
     if (!IsWebAddress(parts.address)) {
         if (error)
+            // Without its query and user part, which may hold tokens.
             *error = QStringLiteral("the request address \"%1\" is not an http or https address")
-                         .arg(parts.address);
+                         .arg(QUrl(parts.address)
+                                  .adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
+                                  .toString());
         return std::nullopt;
     }
     for (const auto& [name, value] : d.headers) {

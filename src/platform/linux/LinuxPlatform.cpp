@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/SecretStore.h"
+
 #include "platform/linux/desktop/DBusNotifications.h"
 #include "platform/linux/desktop/DesktopShellOpen.h"
 #include "platform/linux/desktop/FileManagerEntries.h"
@@ -61,6 +63,7 @@ Platform MakeLinuxPlatform() {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vimbra-send")));
     p.tray = std::make_unique<QtTrayIcon>();
     p.notifications = std::make_unique<DBusNotifications>();
+    p.secrets = MakeLinuxSecretStore();
     if (UsesDesktopPortal()) {
         // Wayland, also for a program drawn through the X11 compatibility server: only the
         // desktop portal sees every window.

@@ -18,6 +18,7 @@ namespace vimbra {
 class DesktopWindows;
 class EndRequests;
 class HandOffClient;
+class SecretStore;
 
 // The platform of the running program on Linux. Needs a QApplication.
 Platform MakeLinuxPlatform();
@@ -46,6 +47,10 @@ void LearnWindowSharing(Platform& platform, std::function<void()> learned);
 // The preference store and the folders, for a program without windows (vimbra-upload).
 std::unique_ptr<PreferenceStore> MakeLinuxPreferenceStore();
 std::unique_ptr<Paths> MakeLinuxPaths();
+
+// The desktop's secret service (service name "Vimbra Uploader"), for the program and
+// vimbra-upload alike: the tokens of the user's destinations.
+std::unique_ptr<SecretStore> MakeLinuxSecretStore();
 
 // What the hand-off sender (vimbra-send) needs: the sending end of the hand-off socket, the
 // single-instance and start locks, and the detached start of the program.
