@@ -349,6 +349,15 @@ TEST_F(DestinationWindow, ADroppedDescriptionIsOfferedNotUploaded) {
         QStringLiteral("Not an upload destination: ") + bad + QStringLiteral(" is refused: ")))
         << fp.dialogs->shown.back().text.toStdString();
     EXPECT_EQ(destinations.names(), QStringList(QStringLiteral("Mine")));
+
+    // Handed over (vimbra-send FILE.sxcu, a file manager's "Open"): offered the same way.
+    fp.dialogs->confirmAnswers = {true};
+    HandOffMessage(
+        HandOffId, QLatin1Char('"') + good + QLatin1Char('"'),
+        [](const QString& p) { return QFileInfo(p).isFile(); }, form->upload().handOffTarget());
+    EXPECT_EQ(destinations.names(),
+              QStringList({QStringLiteral("Mine"), QStringLiteral("Mine (2)")}));
+    EXPECT_EQ(c.FilesList->topLevelItemCount(), 0);
 }
 
 TEST_F(DestinationWindow, CancelEndsTheUploadToADestinationAndTheQueueGoesOn) {
