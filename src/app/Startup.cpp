@@ -30,6 +30,7 @@
 #include "storage/PendingJournal.h"
 
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QWidget>
 
 namespace vimbra {
@@ -55,6 +56,23 @@ QString PendingJournalPath(const QString& appDataFolder) {
 void EndOnRequest(EndRequests& requests, TVimbraMainForm& mainForm) {
     QObject::connect(&requests, &EndRequests::endRequested, &mainForm,
                      &TVimbraMainForm::Exit1Click);
+}
+
+void WatchDestinations(const QString& folder, TVimbraMainForm& mainForm) {
+    auto* watcher = new QFileSystemWatcher(&mainForm);
+    // The folder is made with the first destination: its parent is watched until it is there.
+    const auto watchFolder = [watcher, folder] {
+        if (QFileInfo(folder).isDir() && !watcher->directories().contains(folder))
+            watcher->addPath(folder);
+    };
+    if (QFileInfo(QFileInfo(folder).path()).isDir())
+        watcher->addPath(QFileInfo(folder).path());
+    watchFolder();
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, &mainForm,
+                     [&mainForm, watchFolder] {
+                         watchFolder();
+                         mainForm.ReloadDestinations();
+                     });
 }
 
 ProgramWindows StartProgram(Platform& platform, const QStringList& args) {

@@ -42,6 +42,10 @@ struct ProgramWindows {
 // program's arguments) are handed to the queue at its first tick.
 ProgramWindows StartProgram(Platform& platform, const QStringList& args = {});
 
+// Lists the destinations in the main window again whenever the folder they are kept in changes
+// (vimbra-upload --add-destination while the program runs, a file removed by hand).
+void WatchDestinations(const QString& folder, TVimbraMainForm& mainForm);
+
 // Requests from outside to end the program (a session's end, a terminal) end it as Exit does.
 void EndOnRequest(EndRequests& requests, TVimbraMainForm& mainForm);
 

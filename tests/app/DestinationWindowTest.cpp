@@ -4,6 +4,7 @@
 // name a destination, and a dropped description is offered for adding.
 #include "MainFormFixture.h"
 
+#include "app/Startup.h"
 #include "app/handoff/HandOffRules.h"
 #include "app/log/LogListView.h"
 #include "app/log/UploadLogController.h"
@@ -348,6 +349,15 @@ TEST_F(DestinationWindow, ADroppedDescriptionIsOfferedNotUploaded) {
         QStringLiteral("Not an upload destination: ") + bad + QStringLiteral(" is refused: ")))
         << fp.dialogs->shown.back().text.toStdString();
     EXPECT_EQ(destinations.names(), QStringList(QStringLiteral("Mine")));
+
+    // Handed over (vimbra-send FILE.sxcu, a file manager's "Open"): offered the same way.
+    fp.dialogs->confirmAnswers = {true};
+    HandOffMessage(
+        HandOffId, QLatin1Char('"') + good + QLatin1Char('"'),
+        [](const QString& p) { return QFileInfo(p).isFile(); }, form->upload().handOffTarget());
+    EXPECT_EQ(destinations.names(),
+              QStringList({QStringLiteral("Mine"), QStringLiteral("Mine (2)")}));
+    EXPECT_EQ(c.FilesList->topLevelItemCount(), 0);
 }
 
 TEST_F(DestinationWindow, CancelEndsTheUploadToADestinationAndTheQueueGoesOn) {
@@ -383,4 +393,24 @@ TEST_F(DestinationWindow, CancelEndsTheUploadToADestinationAndTheQueueGoesOn) {
     EXPECT_FALSE(form->state().UploadInProgress);
     cycle.MenuItem1Click();
     ASSERT_TRUE(waitIdle(*form));
+}
+
+// Destinations added or removed outside the window (vimbra-upload --add-destination) are listed
+// as the folder changes, also when the folder is only made by the first one.
+TEST_F(DestinationWindow, TheListFollowsTheFolder) {
+    const QString folder = home.filePath(QStringLiteral("dest"));
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    auto form = start();
+    WatchDestinations(folder, *form);
+    const QComboBox* box = form->controls().ComboBox1;
+    const auto listed = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] { return items(box).mid(2) == names; }, 10000);
+    };
+    keep(QStringLiteral("First"));
+    EXPECT_TRUE(listed({QStringLiteral("First")}))
+        << items(box).join(QLatin1Char('|')).toStdString();
+    keep(QStringLiteral("Second"));
+    EXPECT_TRUE(listed({QStringLiteral("First"), QStringLiteral("Second")}));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_TRUE(listed({}));
 }
