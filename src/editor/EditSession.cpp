@@ -41,7 +41,8 @@ void EditSession::setTool(Tool tool) {
 void EditSession::setColour(const QColor& colour) {
     colour_ = colour;
     if (document_.selected() != 0)
-        document_.changeMark(document_.selected(), colour_, document_.find(document_.selected())->width);
+        document_.changeMark(document_.selected(), colour_,
+                             document_.find(document_.selected())->width);
     if (pending_)
         pending_->colour = colour;
 }
@@ -61,8 +62,9 @@ QRect EditSession::press(QPointF at) {
     switch (tool_) {
     case Tool::Select: {
         const int id = document_.markAt(at, kSlack);
-        dirty |= document_.find(document_.selected()) ? document_.find(document_.selected())->bounds()
-                                                      : QRect();
+        dirty |= document_.find(document_.selected())
+                     ? document_.find(document_.selected())->bounds()
+                     : QRect();
         document_.select(id);
         if (id == 0)
             return dirty;
@@ -169,10 +171,9 @@ QRect EditSession::release(QPointF at) {
     Mark m = *pending_;
     pending_.reset();
     // A click without a drag draws nothing with the tools that need two points.
-    const bool empty = m.isArea() ? m.area.isEmpty()
-                       : (m.kind == Tool::Pen || m.kind == Tool::Highlighter)
-                           ? false
-                           : m.a == m.b;
+    const bool empty = m.isArea()                                             ? m.area.isEmpty()
+                       : (m.kind == Tool::Pen || m.kind == Tool::Highlighter) ? false
+                                                                              : m.a == m.b;
     if (!empty)
         document_.addMark(m);
     return dirty;

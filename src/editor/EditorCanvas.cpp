@@ -85,14 +85,14 @@ const QImage& EditorCanvas::tile(const Mark& mark) {
 void EditorCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    painter.drawImage(exposed.topLeft(), shown_,
-                      QRectF(QPointF(exposed.topLeft()) * ratio(), QSizeF(exposed.size()) * ratio()));
+    painter.drawImage(
+        exposed.topLeft(), shown_,
+        QRectF(QPointF(exposed.topLeft()) * ratio(), QSizeF(exposed.size()) * ratio()));
     painter.setClipRect(exposed);
     // From here on in picture pixels.
     const qreal f = zoom_ / ratio();
     painter.scale(f, f);
-    const QRectF seen(exposed.x() / f, exposed.y() / f, exposed.width() / f,
-                      exposed.height() / f);
+    const QRectF seen(exposed.x() / f, exposed.y() / f, exposed.width() / f, exposed.height() / f);
     const EditDocument& doc = session_.document();
     const auto draw = [&](const Mark& m) {
         if (!QRectF(m.bounds()).intersects(seen))

@@ -79,9 +79,9 @@ EditorWindow::EditorWindow(const QImage& capture, std::function<bool(const QStri
     bar->setSpacing(2);
     tools_ = new QButtonGroup(this);
     for (const ToolInfo& t : Tools()) {
-        auto* b = SmallButton(this, QString(QChar::fromLatin1(t.key)),
-                              QStringLiteral("%1 (%2)").arg(QString::fromUtf8(t.name))
-                                  .arg(QChar::fromLatin1(t.key)));
+        auto* b = SmallButton(
+            this, QString(QChar::fromLatin1(t.key)),
+            QStringLiteral("%1 (%2)").arg(QString::fromUtf8(t.name)).arg(QChar::fromLatin1(t.key)));
         b->setCheckable(true);
         b->setObjectName(QStringLiteral("Tool") + QChar::fromLatin1(t.key));
         tools_->addButton(b, static_cast<int>(t.tool));
@@ -93,7 +93,8 @@ EditorWindow::EditorWindow(const QImage& capture, std::function<bool(const QStri
     bar->addSpacing(8);
     auto* colours = new QButtonGroup(this);
     for (const PaletteColour& c : kPalette) {
-        auto* b = SmallButton(this, {}, QStringLiteral("Colour: %1").arg(QString::fromUtf8(c.name)));
+        auto* b =
+            SmallButton(this, {}, QStringLiteral("Colour: %1").arg(QString::fromUtf8(c.name)));
         b->setIcon(Swatch(c.rgb));
         b->setCheckable(true);
         b->setChecked(QColor::fromRgb(c.rgb) == session_.colour());
@@ -134,7 +135,8 @@ EditorWindow::EditorWindow(const QImage& capture, std::function<bool(const QStri
     });
     bar->addWidget(undo_);
     bar->addWidget(redo_);
-    auto* fit = SmallButton(this, QStringLiteral("Fit"), QStringLiteral("Fit to the window (Ctrl+0)"));
+    auto* fit =
+        SmallButton(this, QStringLiteral("Fit"), QStringLiteral("Fit to the window (Ctrl+0)"));
     auto* actual = SmallButton(this, QStringLiteral("1:1"),
                                QStringLiteral("One capture pixel per screen pixel (Ctrl+1)"));
     connect(fit, &QToolButton::clicked, this, [this] { setZoom(fitZoom()); });
@@ -199,8 +201,8 @@ qreal EditorWindow::fitZoom() const {
     const QSize picture = document_.capture().size();
     if (picture.isEmpty() || room.isEmpty())
         return 1;
-    return std::min({1.0, room.width() * ratio / picture.width(),
-                     room.height() * ratio / picture.height()});
+    return std::min(
+        {1.0, room.width() * ratio / picture.width(), room.height() * ratio / picture.height()});
 }
 
 void EditorWindow::setZoom(qreal zoom) {

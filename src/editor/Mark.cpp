@@ -145,8 +145,7 @@ bool Mark::hit(QPointF p, qreal slack) const {
     case Tool::Highlighter: {
         const qreal w = kind == Tool::Highlighter ? std::max(12, width * 4) / 2.0 + slack : near;
         for (int i = 0; i < points.size(); ++i)
-            if (SegmentDistance(p, points[i], points[std::min(i + 1, int(points.size()) - 1)]) <=
-                w)
+            if (SegmentDistance(p, points[i], points[std::min(i + 1, int(points.size()) - 1)]) <= w)
                 return true;
         return false;
     }

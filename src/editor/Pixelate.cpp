@@ -139,8 +139,9 @@ void Blur(const QImage& source, QImage& target, QRect area, QPoint offset) {
         auto* line = reinterpret_cast<QRgb*>(target.scanLine(area.top() + y - offset.y()));
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            line[area.left() + x - offset.x()] = qRgb(data[i], data[i + static_cast<std::size_t>(w) * h],
-                                         data[i + 2 * static_cast<std::size_t>(w) * h]);
+            line[area.left() + x - offset.x()] =
+                qRgb(data[i], data[i + static_cast<std::size_t>(w) * h],
+                     data[i + 2 * static_cast<std::size_t>(w) * h]);
         }
     }
 }
