@@ -8,14 +8,15 @@
 
 namespace vimbra::send {
 
-// What the command line of vimbra-send asks for: [FILE...] [vimbra|korvel], or one capture
-// command (--area, --window, --active, --clipboard) alone.
+// What the command line of vimbra-send asks for: [FILE...] [vimbra|korvel], one capture
+// command (--area, --window, --active, --clipboard) alone, or --edit FILE...
 struct SendArgs {
     enum class Mode { Help, Version, Send, Usage };
     Mode mode = Mode::Usage;
     QStringList files;                     // as given
     QString keyword;                       // "vimbra", "korvel" or empty
     std::optional<CaptureCommand> command; // a capture instead of files
+    bool edit = false;                     // the files open in the editor before upload
     QStringList programArgs; // what a freshly started program gets: the files and the keyword
     QString error;           // Usage: what is wrong
     // Arguments whose bytes no text can carry (not valid in the system's encoding), as decoded.

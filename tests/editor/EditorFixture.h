@@ -3,6 +3,7 @@
 // the pointer pressed, moved and released at device pixels of the screen.
 #include "editor/EditorCanvas.h"
 #include "editor/EditorWindow.h"
+#include "support/PixelBlocks.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -67,55 +68,14 @@ protected:
     bool dropAnswer = true;
 };
 
-// Pixels outside `keep` that differ between two pictures of one size.
-inline int ChangedOutside(const QImage& a, const QImage& b, const QRect& keep) {
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (!keep.contains(x, y) && a.pixel(x, y) != b.pixel(x, y))
-                ++n;
-    return n;
-}
+using vimbra::test::ChangedOutside;
 
-// Whether every block of the pixelated area is one colour, the rounded mean of that block of
-// the original, and at least `minimum` pixels on each side.
 inline ::testing::AssertionResult BlocksAreTheirOwnMeans(const QImage& out, const QImage& original,
                                                          const QRect& area, int minimum) {
-    // The block edges, read from the picture: where the colour changes along the first row
-    // and the first column of the area.
-    QVector<int> xs{area.left()}, ys{area.top()};
-    for (int x = area.left() + 1; x <= area.right(); ++x)
-        if (out.pixel(x, area.top()) != out.pixel(x - 1, area.top()))
-            xs << x;
-    for (int y = area.top() + 1; y <= area.bottom(); ++y)
-        if (out.pixel(area.left(), y) != out.pixel(area.left(), y - 1))
-            ys << y;
-    xs << area.right() + 1;
-    ys << area.bottom() + 1;
-    for (int j = 0; j + 1 < ys.size(); ++j)
-        for (int i = 0; i + 1 < xs.size(); ++i) {
-            const QRect block(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1));
-            if (block.width() < minimum || block.height() < minimum)
-                return ::testing::AssertionFailure()
-                       << "a block of " << block.width() << "x" << block.height();
-            long sum[3] = {0, 0, 0};
-            for (int y = block.top(); y <= block.bottom(); ++y)
-                for (int x = block.left(); x <= block.right(); ++x) {
-                    const QRgb p = original.pixel(x, y);
-                    sum[0] += qRed(p);
-                    sum[1] += qGreen(p);
-                    sum[2] += qBlue(p);
-                }
-            const long n = long(block.width()) * block.height();
-            const QRgb mean = qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n),
-                                   int((sum[2] + n / 2) / n));
-            for (int y = block.top(); y <= block.bottom(); ++y)
-                for (int x = block.left(); x <= block.right(); ++x)
-                    if (out.pixel(x, y) != mean)
-                        return ::testing::AssertionFailure()
-                               << "pixel " << x << "," << y << " is not its block's mean";
-        }
-    return ::testing::AssertionSuccess();
+    const QString problem = vimbra::test::PixelBlocksProblem(out, original, area, minimum);
+    if (problem.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem.toStdString();
 }
 
 } // namespace vimbra::editor::test
