@@ -75,8 +75,9 @@ void BM_PointerMove(benchmark::State& state) {
         // Back and forth over about 2900 x 1500 pixels, 3 right and 2 down a step.
         const int k = static_cast<int>(i++ % 128);
         const int t = k < 64 ? k : 127 - k;
-        Send(canvas, QEvent::MouseMove, QPointF(3200 + 3 * t, 1700 + 2 * t));
-        canvas.repaint(); // what the move asked to draw, at once
+        // As the view's move handler does, with the part it asks to draw painted at once.
+        const QPointF at(3200 + 3 * t, 1700 + 2 * t);
+        canvas.repaint(canvas.toView(window.session().move(at)));
     }
     Send(canvas, QEvent::MouseButtonRelease, {3200, 1700});
 }

@@ -82,6 +82,20 @@ const QImage& EditorCanvas::tile(const Mark& mark) {
     return t.image;
 }
 
+void EditorCanvas::paintPendingBlocks(QPainter& painter, const QRect& area) {
+    // While the area is dragged its blocks change at every move: they are measured from a
+    // sample of the pixels and filled as rectangles. The mark itself is made exactly.
+    constexpr int kExactPixels = 200000;
+    const int stride = area.width() * area.height() > kExactPixels ? 3 : 1;
+    const PixelBlocks b = MeasureBlocks(session_.document().capture(), area, stride);
+    const int nc = static_cast<int>(b.xs.size()) - 1;
+    for (int r = 0; r + 1 < b.ys.size(); ++r)
+        for (int c = 0; c < nc; ++c)
+            painter.fillRect(
+                QRect(QPoint(b.xs[c], b.ys[r]), QPoint(b.xs[c + 1] - 1, b.ys[r + 1] - 1)),
+                QColor::fromRgb(b.colours[static_cast<qsizetype>(r) * nc + c]));
+}
+
 void EditorCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect exposed = event->rect();
@@ -97,7 +111,9 @@ void EditorCanvas::paintEvent(QPaintEvent* event) {
     const auto draw = [&](const Mark& m) {
         if (!QRectF(m.bounds()).intersects(seen))
             return;
-        if (m.isArea())
+        if (m.kind == Tool::Pixelate && m.id == 0)
+            paintPendingBlocks(painter, m.area);
+        else if (m.isArea())
             painter.drawImage(m.area.topLeft(), tile(m));
         else
             PaintMark(painter, m);

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace vimbra::editor {
 
 class EditSession;
@@ -44,6 +46,7 @@ private:
     void rescale();
     // The pixelated or blurred look of an area mark, kept while the mark stays as it is.
     const QImage& tile(const Mark& mark);
+    void paintPendingBlocks(QPainter& painter, const QRect& area);
 
     EditSession& session_;
     qreal zoom_ = 1;

@@ -20,53 +20,66 @@ QVector<int> BlockEdges(int length, int block) {
     return edges;
 }
 
-namespace {
-// Writes the result for source pixel (x, y) at (x, y) - offset of the target.
-void Pixelate(const QImage& source, QImage& target, QRect area, QPoint offset) {
+PixelBlocks MeasureBlocks(const QImage& source, QRect area, int stride) {
+    PixelBlocks b;
+    area &= source.rect();
     if (area.isEmpty())
-        return;
+        return b;
+    stride = std::max(1, stride);
     const int block = PixelBlockSize(area.size());
-    const QVector<int> cols = BlockEdges(area.width(), block);
-    const QVector<int> rows = BlockEdges(area.height(), block);
-    const int nc = static_cast<int>(cols.size()) - 1;
-    // Sums of each block of the current block row, channel by channel.
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(nc) * 3);
-    std::vector<QRgb> colours(static_cast<std::size_t>(nc));
-    for (int r = 0; r + 1 < rows.size(); ++r) {
+    b.xs = BlockEdges(area.width(), block);
+    b.ys = BlockEdges(area.height(), block);
+    for (int& x : b.xs)
+        x += area.left();
+    for (int& y : b.ys)
+        y += area.top();
+    const int nc = static_cast<int>(b.xs.size()) - 1;
+    const int nr = static_cast<int>(b.ys.size()) - 1;
+    b.colours.resize(static_cast<qsizetype>(nc) * nr);
+    // Sums of each block of the current block row, channel by channel, and how many pixels.
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(nc) * 4);
+    for (int r = 0; r < nr; ++r) {
         std::fill(sums.begin(), sums.end(), 0);
-        const int y0 = area.top() + rows[r], y1 = area.top() + rows[r + 1];
-        for (int y = y0; y < y1; ++y) {
+        for (int y = b.ys[r]; y < b.ys[r + 1]; y += stride) {
             const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
             for (int c = 0; c < nc; ++c) {
-                std::uint64_t red = 0, green = 0, blue = 0;
-                for (int x = area.left() + cols[c]; x < area.left() + cols[c + 1]; ++x) {
+                std::uint64_t red = 0, green = 0, blue = 0, n = 0;
+                for (int x = b.xs[c]; x < b.xs[c + 1]; x += stride, ++n) {
                     const QRgb p = line[x];
                     red += qRed(p);
                     green += qGreen(p);
                     blue += qBlue(p);
                 }
-                std::uint64_t* s = &sums[static_cast<std::size_t>(c) * 3];
-                s[0] += red;
-                s[1] += green;
-                s[2] += blue;
+                std::uint64_t* sum = &sums[static_cast<std::size_t>(c) * 4];
+                sum[0] += red;
+                sum[1] += green;
+                sum[2] += blue;
+                sum[3] += n;
             }
         }
         for (int c = 0; c < nc; ++c) {
-            const std::uint64_t count =
-                static_cast<std::uint64_t>(cols[c + 1] - cols[c]) * (y1 - y0);
-            const std::uint64_t* s = &sums[static_cast<std::size_t>(c) * 3];
-            colours[static_cast<std::size_t>(c)] =
-                qRgb(static_cast<int>((s[0] + count / 2) / count),
-                     static_cast<int>((s[1] + count / 2) / count),
-                     static_cast<int>((s[2] + count / 2) / count));
-        }
-        for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(target.scanLine(y - offset.y())) - offset.x();
-            for (int c = 0; c < nc; ++c)
-                std::fill(line + area.left() + cols[c], line + area.left() + cols[c + 1],
-                          colours[static_cast<std::size_t>(c)]);
+            const std::uint64_t* sum = &sums[static_cast<std::size_t>(c) * 4];
+            const std::uint64_t n = sum[3];
+            b.colours[static_cast<qsizetype>(r) * nc + c] =
+                qRgb(static_cast<int>((sum[0] + n / 2) / n), static_cast<int>((sum[1] + n / 2) / n),
+                     static_cast<int>((sum[2] + n / 2) / n));
         }
     }
+    return b;
+}
+
+namespace {
+// Writes the result for source pixel (x, y) at (x, y) - offset of the target.
+void Pixelate(const QImage& source, QImage& target, QRect area, QPoint offset) {
+    const PixelBlocks b = MeasureBlocks(source, area, 1);
+    const int nc = static_cast<int>(b.xs.size()) - 1;
+    for (int r = 0; r + 1 < b.ys.size(); ++r)
+        for (int y = b.ys[r]; y < b.ys[r + 1]; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(target.scanLine(y - offset.y())) - offset.x();
+            for (int c = 0; c < nc; ++c)
+                std::fill(line + b.xs[c], line + b.xs[c + 1],
+                          b.colours[static_cast<qsizetype>(r) * nc + c]);
+        }
 }
 } // namespace
 

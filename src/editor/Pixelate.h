@@ -3,6 +3,7 @@
 // and write the result over the same area of the target; images are Format_RGB32.
 #include <QImage>
 #include <QRect>
+#include <QVector>
 
 namespace vimbra::editor {
 
@@ -23,6 +24,14 @@ QImage PixelatedTile(const QImage& source, QRect area);
 // a blur can be undone well enough to read large text.
 void BlurArea(const QImage& source, QImage& target, QRect area);
 QImage BlurredTile(const QImage& source, QRect area);
+
+// The blocks of an area and their colours. `stride` > 1 takes every stride-th pixel of each
+// row and column only: a quick look while an area is dragged, never what is stored.
+struct PixelBlocks {
+    QVector<int> xs, ys;   // block edges in picture pixels: xs[i] .. xs[i + 1] is column i
+    QVector<QRgb> colours; // row by row
+};
+PixelBlocks MeasureBlocks(const QImage& source, QRect area, int stride = 1);
 
 // The block edges along one side of `length` pixels: edges[i] .. edges[i + 1] is block i.
 QVector<int> BlockEdges(int length, int block);
