@@ -3,34 +3,13 @@
 #include "hosts/destinations/DestinationStore.h"
 #include "hosts/destinations/SxcuImport.h"
 
-#include <QFile>
-
 namespace vimbra::cli {
-
-namespace {
-// A description is a few kilobytes; anything much larger is not one.
-constexpr qint64 kMaxDescriptionBytes = 1024 * 1024;
-} // namespace
 
 int RunAddDestination(const QString& file, destinations::DestinationStore& store, QTextStream& out,
                       QTextStream& err) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        err << QStringLiteral("vimbra-upload: cannot read %1: %2").arg(file, in.errorString())
-            << Qt::endl;
-        return 1;
-    }
-    const QByteArray bytes = in.read(kMaxDescriptionBytes + 1);
-    if (bytes.size() > kMaxDescriptionBytes) {
-        err << QStringLiteral("vimbra-upload: %1 is too large for a destination description")
-                   .arg(file)
-            << Qt::endl;
-        return 1;
-    }
-    destinations::ImportResult read = destinations::ParseSxcu(bytes);
+    destinations::ImportResult read = destinations::ReadSxcuFile(file);
     if (!read.destination) {
-        err << QStringLiteral("vimbra-upload: %1 is refused: %2").arg(file, read.reason)
-            << Qt::endl;
+        err << QStringLiteral("vimbra-upload: ") << read.reason << Qt::endl;
         return 1;
     }
     QString why;
