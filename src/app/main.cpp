@@ -5,7 +5,9 @@
 #include "capture/DesktopChooserPicker.h"
 #include "capture/DwmWindowPicker.h"
 #include "capture/ScreenAreaSelector.h"
+#include "editor/CaptureEditor.h"
 #include "platform/DesktopWindows.h"
+#include "platform/Dialogs.h"
 #include "platform/EndRequests.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -41,11 +43,15 @@ int main(int argc, char** argv) {
         windowPicker =
             std::make_unique<vimbra::DwmWindowPicker>(*desktopWindows, platform.pointer.get());
     }
+    // The capture editor asks through the platform's dialogs before marks are dropped.
+    vimbra::editor::WindowCaptureEditor captureEditor(
+        [&platform](const QString& question) { return platform.dialogs->confirm(question); });
     vimbra::ProgramWindows windows =
         vimbra::StartProgram(platform, QApplication::arguments().mid(1));
     vimbra::SetDialogOwner(platform, windows.mainForm.get());
     vimbra::EndOnRequest(*endRequests, *windows.mainForm);
     windows.mainForm->capture().setAreaSelector(areaSelector.get());
+    windows.mainForm->capture().setCaptureEditor(&captureEditor);
     if (windowPicker)
         windows.mainForm->capture().setWindowPicker(windowPicker.get());
     // Whether the desktop shares single windows is asked once the event loop runs: the question

@@ -10,6 +10,9 @@ namespace vimbra {
 
 // Marks a hand-off text as a capture command; the file-list number is HandOffId.
 inline constexpr quint32 HandOffCommandId = 71422;
+// Marks a hand-off text (quoted paths, as under HandOffId) as files to open in the capture
+// editor; what the editor gives is queued for upload (vimbra-send --edit).
+inline constexpr quint32 HandOffEditId = 71423;
 
 // What the command asks for, as the matching button or tray item would run it.
 // Set in the environment of a program started for a capture of the window in front: its window

@@ -2,7 +2,8 @@
 
 namespace vimbra {
 
-// The file manager's "Upload to ..." entries for pictures, one per image host.
+// The file manager's "Upload to ..." entries for pictures, one per image host, and "Edit and
+// upload" while either is there.
 class ContextMenus {
 public:
     virtual ~ContextMenus() = default;

@@ -38,6 +38,10 @@ SendArgs ParseSendArgs(const QStringList& args) {
                 a.mode = SendArgs::Mode::Version;
                 return a;
             }
+            if (arg == QLatin1String("--edit")) {
+                a.edit = true;
+                continue;
+            }
             if (arg == QLatin1String("--host")) {
                 hostNext = true;
                 continue;
@@ -75,7 +79,19 @@ SendArgs ParseSendArgs(const QStringList& args) {
         a.error = QStringLiteral("a capture command takes no files or host keyword");
         return a;
     }
+    if (a.edit && (a.command || hostGiven || a.programArgs.isEmpty())) {
+        a.error = a.command   ? QStringLiteral("--edit goes with files, not with a capture command")
+                  : hostGiven ? QStringLiteral("--edit takes no --host: the edited pictures go to "
+                                               "the host chosen in the window")
+                              : QStringLiteral("--edit needs at least one file");
+        return a;
+    }
     a.files = a.programArgs;
+    // Edited pictures go to the host chosen in the window: every argument is a file.
+    if (a.edit) {
+        a.mode = SendArgs::Mode::Send;
+        return a;
+    }
     if (!a.host.isEmpty())
         a.files.removeLast(); // the keyword of --host
     else if (!a.files.isEmpty() && (a.files.last() == QLatin1String("vimbra") ||
@@ -98,6 +114,7 @@ QString SendUsageText() {
     return QStringLiteral(
         "Usage: vimbra-send [--host NAME] [FILE...] [vimbra|korvel]\n"
         "       vimbra-send --area | --window | --active | --clipboard\n"
+        "       vimbra-send --edit FILE...\n"
         "\n"
         "Hands pictures to the running Vimbra Uploader, which queues and uploads them, and\n"
         "brings its window to the front; without files it only brings the window to the front.\n"
@@ -115,6 +132,9 @@ QString SendUsageText() {
         "  --window     pick a window\n"
         "  --active     capture the active window now (as F11 after the F11 button)\n"
         "  --clipboard  take the picture on the clipboard\n"
+        "\n"
+        "--edit opens each file in the program's capture editor (started if it is not\n"
+        "running); what \"Done\" gives is uploaded as a copy, the file itself is not changed.\n"
         "\n"
         "Exit status: 0 handed over (or the program started with them), 1 failure or a file\n"
         "skipped, 2 bad usage.\n"

@@ -8,8 +8,8 @@
 
 namespace vimbra::send {
 
-// What the command line of vimbra-send asks for: [--host NAME] [FILE...] [vimbra|korvel], or
-// one capture command (--area, --window, --active, --clipboard) alone.
+// What the command line of vimbra-send asks for: [--host NAME] [FILE...] [vimbra|korvel], one
+// capture command (--area, --window, --active, --clipboard) alone, or --edit FILE...
 struct SendArgs {
     enum class Mode { Help, Version, Send, Usage };
     Mode mode = Mode::Usage;
@@ -17,6 +17,7 @@ struct SendArgs {
     QString keyword;                       // "vimbra", "korvel", a destination's or empty
     QString host;                          // the name --host gave, or empty
     std::optional<CaptureCommand> command; // a capture instead of files
+    bool edit = false;                     // the files open in the editor before upload
     QStringList programArgs; // what a freshly started program gets: the files and the keyword
     QString error;           // Usage: what is wrong
     // Arguments whose bytes no text can carry (not valid in the system's encoding), as decoded.

@@ -131,13 +131,23 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
             HandOffRequest{HandOffKindText, HandOffCommandId, CaptureCommandWord(*args.command)};
         message.show = false;
         message.what = QStringLiteral("capture command");
+    } else if (args.edit) {
+        // The editor comes up by itself; without a file left there is nothing to edit.
+        if (paths.isEmpty())
+            return 1;
+        message.text = HandOffRequest{HandOffKindText, HandOffEditId, BuildHandOffText(paths, {})};
+        message.show = false;
+        message.what = QStringLiteral("files to edit");
     } else if (!paths.isEmpty() || !args.keyword.isEmpty()) {
         // A keyword alone is sent too: it chooses the host.
         message.text =
             HandOffRequest{HandOffKindText, HandOffId, BuildHandOffText(paths, args.keyword)};
     }
-    QStringList startArgs = paths;
-    if (!args.keyword.isEmpty())
+    // Files to edit and capture commands go through the channel once a program started for
+    // them listens; plain files go on its command line.
+    const bool throughChannel = args.command || args.edit;
+    QStringList startArgs = throughChannel ? QStringList() : paths;
+    if (!throughChannel && !args.keyword.isEmpty())
         startArgs << args.keyword;
 
     // A program that is ending closes unanswered; the next round waits it out and starts anew.
@@ -220,19 +230,21 @@ int RunSend(const SendArgs& args, SendSystem& system, QTextStream& err) {
         if (deaf) {
             // The files are on its command line and it runs: they are taken. A command can only
             // go through the channel.
-            if (!args.command) {
+            if (!throughChannel) {
                 err << QStringLiteral("vimbra-send: the program was started with the files but "
                                       "takes none from other programs")
                     << Qt::endl;
                 return done;
             }
-            err << QStringLiteral("vimbra-send: the program was started but takes no capture "
-                                  "command from other programs")
+            err << QStringLiteral("vimbra-send: the program was started but takes no %1 "
+                                  "from other programs")
+                       .arg(message.what)
                 << Qt::endl;
             return 1;
         }
-        // The files came with the command line; a capture command follows now that it listens.
-        if (!args.command) {
+        // The files came with the command line; a capture command (or files to edit) follows
+        // now that it listens.
+        if (!throughChannel) {
             system.client.disconnect();
             return done;
         }

@@ -48,7 +48,7 @@ struct Place {
     const char* hint;
 };
 
-constexpr std::array<Place, 35> kPlaces{{
+constexpr std::array<Place, 36> kPlaces{{
     {"ContextVimbra", "Vimbra", Context, 8, 17, 70, ""},
     {"ContextKorvel", "Korvel", Context, 82, 17, 70, ""},
     {"SizeOriginal", "Original Size", Resizing, 8, 18, 148, ""},
@@ -98,6 +98,10 @@ constexpr std::array<Place, 35> kPlaces{{
     {"UseCustomFolder", "Use Custom Folder", Folder, 8, 16, 280, ""},
     {"FolderEdit", "", Folder, 8, 34, 254, ""},
     {"UseAppFolder", "Use Application Data Folder", Folder, 8, 56, 280, ""},
+    // In the free space under the left and middle columns.
+    {"OptEditCaptures", "Edit captures before they are handed on", Form, 8, 266, 386,
+     "Open every capture in the editor (arrows, text, numbers, pixelate, crop) before it is\n"
+     "stored or uploaded: Done hands it on, Cancel drops it"},
 }};
 
 QString Text(const char* s) {
@@ -200,7 +204,7 @@ SettingsControls BuildSettingsLayout(QWidget& form) {
     // their own.
     c.destinationsButton = new QPushButton(QStringLiteral("Destinations..."), &form);
     c.destinationsButton->setObjectName(QStringLiteral("DestinationsButton"));
-    c.destinationsButton->setGeometry(6, 264, 160, 24);
+    c.destinationsButton->setGeometry(6, 204, 160, 24);
     c.destinationsButton->setEnabled(false);
     return c;
 }

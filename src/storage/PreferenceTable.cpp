@@ -9,7 +9,7 @@ constexpr PrefKind C = PrefKind::Check;
 constexpr PrefKind R = PrefKind::Radio;
 constexpr PrefKind T = PrefKind::Text;
 
-constexpr std::array<PrefDef, 35> kPreferences{{
+constexpr std::array<PrefDef, 36> kPreferences{{
     {"ContextVimbra", C, "true", ""},
     {"ContextKorvel", C, "true", ""},
     {"SizeOriginal", R, "true", "size"},
@@ -45,6 +45,8 @@ constexpr std::array<PrefDef, 35> kPreferences{{
     {"UseAppFolder", R, "true", "folder"},
     {"UseCustomFolder", R, "false", "folder"},
     {"FolderEdit", T, "screenshot", ""},
+    // Captures open in the editor before they are handed on.
+    {"OptEditCaptures", C, "false", ""},
 }};
 } // namespace
 

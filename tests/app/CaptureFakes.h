@@ -2,6 +2,7 @@
 // The area selection and the window picker as tests script them.
 #include "capture/AreaSelector.h"
 #include "capture/WindowPicker.h"
+#include "editor/CaptureEditor.h"
 
 #include <functional>
 #include <vector>
@@ -34,6 +35,18 @@ public:
         if (whileShown)
             whileShown();
         return answer;
+    }
+};
+
+// The capture editor as a test scripts it: `answer` edits the picture (a null result drops it,
+// as Cancel does); without one every picture is dropped.
+class FakeCaptureEditor final : public editor::CaptureEditor {
+public:
+    std::function<QImage(const QImage&)> answer;
+    std::vector<QImage> shown;
+    QImage edit(const QImage& picture) override {
+        shown.push_back(picture);
+        return answer ? answer(picture) : QImage();
     }
 };
 

@@ -2,10 +2,13 @@
 #include "MainFormFixture.h"
 
 #include "app/capture/MainFormCapture.h"
+#include "app/handoff/HandOffTarget.h"
 #include "app/log/UploadLogController.h"
 #include "app/tray/TrayPane.h"
+#include "app/upload/MainFormUpload.h"
 #include "imaging/FileOutput.h"
 #include "imaging/PngCodec.h"
+#include "platform/TempFiles.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -21,6 +24,7 @@
 
 using namespace vimbra;
 using vimbra::fake::FakeAreaSelector;
+using vimbra::fake::FakeCaptureEditor;
 using vimbra::fake::FakeWindowPicker;
 
 namespace {
@@ -56,6 +60,7 @@ protected:
         auto f = makeForm();
         f->capture().setAreaSelector(&selector);
         f->capture().setWindowPicker(&picker);
+        f->capture().setCaptureEditor(&editor);
         f->capture().names().CaptureDatePattern = S("yyyy-mm-dd - hh.nn.ss");
         f->show();
         return f;
@@ -90,6 +95,7 @@ protected:
 
     FakeAreaSelector selector;
     FakeWindowPicker picker;
+    FakeCaptureEditor editor;
     std::unique_ptr<TVimbraMainForm> form;
 };
 
@@ -682,4 +688,128 @@ TEST_F(CaptureTest, ClipboardPicturesAreTakenAsTheFilesOnOffer) {
     EXPECT_TRUE(fp.dialogs->messages().isEmpty());
     EXPECT_EQ(stored().size(), 4);
     uploadsArmed();
+}
+
+// --- The capture editor between the capture and its hand-over.
+
+namespace {
+
+// What the scripted editor draws: a blue square in the corner.
+QImage MarkCorner(const QImage& picture) {
+    QImage out = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            out.setPixel(x, y, qRgb(0, 0, 255));
+    return out;
+}
+
+QImage ReadPicture(const QString& path) {
+    QImageReader reader(path);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST_F(CaptureTest, WithTheSettingOffCapturesGoOnWithoutTheEditor) {
+    setMode(1);
+    fp.clipboard->setImage(Picture(20, 10));
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    EXPECT_TRUE(editor.shown.empty());
+    EXPECT_EQ(stored().size(), 1);
+}
+
+TEST_F(CaptureTest, EditedCaptureGoesOnAsTheCaptureWouldUnderTheNameOfItsTime) {
+    fp.preferences->setValue(S("OptEditCaptures_Checked"), S("true"));
+    setMode(0);
+    selector.answer = Picture(30, 20, Qt::green);
+    // The user takes a minute over it: the name keeps the capture's time.
+    editor.answer = [this](const QImage& picture) {
+        fp.clock->current = fp.clock->current.addSecs(60);
+        return MarkCorner(picture);
+    };
+    form->uploadLog().SetPopupMenu2Tag(1);
+    c().ButtonCaptureArea->click();
+    runCapture(MainFormCapture::Area);
+    ASSERT_EQ(editor.shown.size(), 1u);
+    EXPECT_EQ(editor.shown[0].size(), QSize(30, 20));
+    EXPECT_EQ(stored(), QStringList{S("2026-12-15 - 16.20.05 ~ Capture.png")});
+    const QImage kept = ReadPicture(form->state().CapturesFolder + stored()[0]);
+    EXPECT_EQ(kept, MarkCorner(Picture(30, 20, Qt::green)));
+    const QStringList q = queued();
+    ASSERT_EQ(q.size(), 1);
+    EXPECT_EQ(ReadPicture(q[0]), kept);
+    EXPECT_TRUE(uploadsArmed());
+
+    // Files of the clipboard (taken as they are offered without the editor) are edited too.
+    editor.shown.clear();
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    Picture(8, 6, Qt::yellow).save(&png, "PNG");
+    fp.clipboard->setEncodedImage(png.data());
+    c().ButtonPasteFromClipboard->click();
+    runCapture(MainFormCapture::Clipboard);
+    ASSERT_EQ(editor.shown.size(), 1u);
+    EXPECT_EQ(editor.shown[0].convertToFormat(QImage::Format_RGB32), Picture(8, 6, Qt::yellow));
+    EXPECT_EQ(queued().size(), 2);
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+}
+
+TEST_F(CaptureTest, CancelledEditDropsTheCaptureAndLeavesNoFile) {
+    fp.preferences->setValue(S("OptEditCaptures_Checked"), S("true"));
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered);
+        // Numbered names without the date and title reserve their name in the temporary folder.
+        if (numbered) {
+            fp.preferences->setValue(S("DateNaming_Checked"), S("false"));
+            fp.preferences->setValue(S("AppNaming_Checked"), S("false"));
+        }
+        setMode(0);
+        fp.clipboard->setImage(Picture(20, 10));
+        c().ButtonPasteFromClipboard->click();
+        runCapture(MainFormCapture::Clipboard);
+        EXPECT_EQ(editor.shown.size(), numbered ? 2u : 1u);
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_TRUE(queued().isEmpty());
+        EXPECT_EQ(
+            QDir(fp.paths->temp)
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList{});
+        EXPECT_TRUE(fp.dialogs->messages().isEmpty());
+    }
+}
+
+TEST_F(CaptureTest, HandedOverFilesAreEditedAndQueuedAsCopiesUnderTheirNames) {
+    const QString mine = home.filePath(S("shot.png"));
+    ASSERT_TRUE(Picture(12, 9, Qt::darkCyan).save(mine, "PNG"));
+    const QByteArray before = [&] {
+        QFile f(mine);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString broken = home.filePath(S("broken.png"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    editor.answer = MarkCorner;
+    // Not needed for handed-over files: they were asked for editing.
+    form->upload().handOffTarget().EditFiles({mine, broken});
+    ASSERT_EQ(editor.shown.size(), 1u);
+    ASSERT_EQ(fp.dialogs->messages().size(), 1);
+    EXPECT_TRUE(fp.dialogs->messages()[0].startsWith(S("Cannot edit ") + broken));
+    const QStringList q = queued();
+    ASSERT_EQ(q.size(), 1);
+    EXPECT_EQ(QFileInfo(q[0]).fileName(), S("shot.png"));
+    EXPECT_TRUE(InTempFolder(q[0], fp.paths->temp));
+    EXPECT_EQ(ReadPicture(q[0]), MarkCorner(Picture(12, 9, Qt::darkCyan)));
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(uploadsArmed());
+
+    // Dropped in the editor: nothing queued, nothing left.
+    editor.answer = nullptr;
+    form->upload().handOffTarget().EditFiles({mine});
+    EXPECT_EQ(queued().size(), 1);
 }

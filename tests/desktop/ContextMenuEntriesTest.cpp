@@ -36,6 +36,12 @@ const QString kKorvelFiles[] = {
     QStringLiteral("kio/servicemenus/vimbra-uploader-upload-korvel.desktop"),
     QStringLiteral("nautilus/scripts/Upload to Korvel host"),
 };
+// "Edit and upload", there while either host's entries are.
+const QString kEditFiles[] = {
+    QStringLiteral("applications/vimbra-uploader-edit.desktop"),
+    QStringLiteral("kio/servicemenus/vimbra-uploader-edit.desktop"),
+    QStringLiteral("nautilus/scripts/Edit and upload"),
+};
 
 // Every file below `root`, relative to it, sorted.
 QStringList FilesUnder(const QString& root) {
@@ -91,6 +97,9 @@ TEST_F(ContextMenuBoxes, TickingAndUntickingWritesAndRemovesExactlyOurEntries) {
         if (s.korvel)
             for (const QString& f : kKorvelFiles)
                 expected << f;
+        if (s.vimbra || s.korvel)
+            for (const QString& f : kEditFiles)
+                expected << f;
         expected.sort();
         EXPECT_EQ(FilesUnder(data.path()), expected)
             << "vimbra " << s.vimbra << " korvel " << s.korvel;
@@ -111,6 +120,7 @@ TEST_F(ContextMenuBoxes, TheBoxesAtTheEndOfTheProgramDecide) {
     fp.preferences->values.insert(QStringLiteral("ContextKorvel_Checked"), QStringLiteral("true"));
     { ProgramWindows w = StartProgram(fp.platform); }
     QStringList expected(std::begin(kKorvelFiles), std::end(kKorvelFiles));
+    expected << QStringList(std::begin(kEditFiles), std::end(kEditFiles));
     expected.sort();
     EXPECT_EQ(FilesUnder(data.path()), expected);
 }
@@ -121,6 +131,8 @@ TEST_F(ContextMenuBoxes, FilesOfOurNamesThatWeDidNotWriteAreLeftAlone) {
     for (const QString& f : kVimbraFiles)
         all << f;
     for (const QString& f : kKorvelFiles)
+        all << f;
+    for (const QString& f : kEditFiles)
         all << f;
     for (const QString& f : all) {
         ASSERT_TRUE(root.mkpath(QFileInfo(root.filePath(f)).path()));
@@ -297,6 +309,27 @@ TEST_F(EntryRun, EachEntryHandsBothPicturesAndItsHostToTheProgram) {
                                    QStringLiteral("show after files")}))
                 << command.join(QLatin1Char('|')).toStdString();
         }
+    }
+}
+
+TEST_F(EntryRun, EditAndUploadHandsThePicturesToTheEditor) {
+    FileManagerEntries(data.path(), sender).Apply(false, true);
+    const QDir root(data.path());
+    const QString a = QDir(pictures).filePath(QStringLiteral("a.png"));
+    const QString b = QDir(pictures).filePath(QStringLiteral("-b c.jpg"));
+    const QStringList commands[] = {
+        ExpandExec(ExecOf(root.filePath(kEditFiles[0]), QStringLiteral("Desktop Entry")), {a, b}),
+        ExpandExec(ExecOf(root.filePath(kEditFiles[1]), QStringLiteral("Desktop Action upload")),
+                   {a, b}),
+        {root.filePath(kEditFiles[2]), QStringLiteral("a.png"), QStringLiteral("-b c.jpg")},
+    };
+    for (const QStringList& command : commands) {
+        target.events.clear();
+        ASSERT_FALSE(command.isEmpty());
+        EXPECT_EQ(run(command), 0) << command.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !target.events.isEmpty(); }, 5000));
+        EXPECT_EQ(target.events, QStringList{QStringLiteral("edit ") + a + QLatin1Char('|') + b})
+            << command.join(QLatin1Char('|')).toStdString();
     }
 }
 

@@ -11,6 +11,11 @@
 //       prints its width and height as WIDTHxHEIGHT
 //   e2e_picture look X Y WIDTH HEIGHT
 //       prints a digest of the screen's pixels there (to see a control's look change)
+//   e2e_picture find PICTURE [NOT_X NOT_Y]
+//       prints "X Y", where the screen shows PICTURE one to one (other than at NOT_X NOT_Y)
+//   e2e_picture edited STORED ORIGINAL X Y WIDTH HEIGHT pixelated|marked
+//       whether STORED is ORIGINAL outside the rectangle, and inside it pixelated (uniform
+//       blocks of at least 12 x 12, each the mean of its block of ORIGINAL) or marked (changed)
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QKeyEvent>
@@ -20,7 +25,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "support/PixelBlocks.h"
+
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -145,6 +153,64 @@ int Look(const QStringList& args) {
     return 0;
 }
 
+int Find(const QStringList& args) {
+    if (args.size() != 1 && args.size() != 3)
+        return 2;
+    const QImage picture = QImage(args[0]).convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
+        return 1;
+    const QPoint skip =
+        args.size() == 3 ? QPoint(args[1].toInt(), args[2].toInt()) : QPoint(-1, -1);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+    // A pixel of the picture that few others share, then the whole picture.
+    const QPoint anchor(picture.width() / 2, picture.height() / 2);
+    const QRgb key = picture.pixel(anchor);
+    for (int y = 0; y + picture.height() <= screen.height(); ++y)
+        for (int x = 0; x + picture.width() <= screen.width(); ++x) {
+            if (screen.pixel(x + anchor.x(), y + anchor.y()) != key || QPoint(x, y) == skip)
+                continue;
+            bool same = true;
+            for (int j = 0; j < picture.height() && same; ++j)
+                same = std::memcmp(screen.constScanLine(y + j) + 4 * x, picture.constScanLine(j),
+                                   4 * static_cast<std::size_t>(picture.width())) == 0;
+            if (same) {
+                std::printf("%d %d\n", x, y);
+                return 0;
+            }
+        }
+    return 1;
+}
+
+int Edited(const QStringList& args) {
+    if (args.size() != 7)
+        return 2;
+    const QImage stored = QImage(args[0]).convertToFormat(QImage::Format_RGB32);
+    const QImage original = QImage(args[1]).convertToFormat(QImage::Format_RGB32);
+    const QRect area(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
+    if (stored.isNull() || original.isNull() || stored.size() != original.size()) {
+        std::fputs("unreadable pictures, or of different sizes\n", stderr);
+        return 1;
+    }
+    if (const int changed = vimbra::test::ChangedOutside(stored, original, area)) {
+        std::fprintf(stderr, "%d pixels changed outside the area\n", changed);
+        return 1;
+    }
+    if (args[6] == QStringLiteral("pixelated")) {
+        const QString problem = vimbra::test::PixelBlocksProblem(stored, original, area, 12);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
+            return 1;
+        }
+        return 0;
+    }
+    if (vimbra::test::ChangedOutside(stored, original, QRect()) == 0) {
+        std::fputs("nothing changed inside the area\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +229,10 @@ int main(int argc, char** argv) {
         result = Size(rest);
     else if (command == QStringLiteral("look"))
         result = Look(rest);
+    else if (command == QStringLiteral("find"))
+        result = Find(rest);
+    else if (command == QStringLiteral("edited"))
+        result = Edited(rest);
     if (result == 2)
         std::fputs("usage: see the comment at the top of E2ePicture.cpp\n", stderr);
     return result;

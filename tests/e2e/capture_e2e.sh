@@ -15,17 +15,9 @@ start_xsession
 start_hostemu "$bin"
 only_capture_png PopupMenu2_Tag=1
 
-# The known picture in a window of another program, fed through a pipe that ends it at exit.
+# The known picture in a window of another program.
 picture="$E2E_HOME/known.png"
-mkfifo "$E2E_HOME/picture.in"
-"$bin/e2e_picture" show "$picture" 240 160 400 300 Pattern <"$E2E_HOME/picture.in" \
-    >"$E2E_HOME/picture.log" 2>&1 &
-shower=$!
-E2E_PIDS+=($shower)
-exec 7>"$E2E_HOME/picture.in"
-wait_until grep -qx ready "$E2E_HOME/picture.log" || fail "picture window did not show"
-pic=$(wait_window '^Pattern$' "$shower") || fail "no picture window"
-read -r px py < <(xwininfo -id "$pic" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+show_known_picture "$bin" "$picture" 240 160 400 300 Pattern
 
 "$bin/vimbra-uploader" >"$E2E_HOME/program.log" 2>&1 &
 pid=$!

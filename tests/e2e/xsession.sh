@@ -322,3 +322,19 @@ only_capture_png() {
     } >>"$conf"
     captures="$XDG_DATA_HOME/Vimbra Uploader/Captures"
 }
+
+# show_known_picture BIN_DIR OUT.png WIDTH HEIGHT X Y TITLE: another program's window showing a
+# known picture (written to OUT.png) one to one at (X, Y), until the test ends; sets $pic to its
+# window, $px $py to its place and $shower to its process.
+show_known_picture() {
+    local bin=$1 out=$2
+    mkfifo "$E2E_HOME/picture.in"
+    "$bin/e2e_picture" show "$out" "$3" "$4" "$5" "$6" "$7" <"$E2E_HOME/picture.in" \
+        >"$E2E_HOME/picture.log" 2>&1 &
+    shower=$!
+    E2E_PIDS+=($shower)
+    exec 7>"$E2E_HOME/picture.in"
+    wait_until grep -qx ready "$E2E_HOME/picture.log" || fail "picture window did not show"
+    pic=$(wait_window "^$7\$" "$shower") || fail "no picture window"
+    read -r px py < <(xwininfo -id "$pic" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+}

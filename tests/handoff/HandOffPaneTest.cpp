@@ -1,6 +1,7 @@
 // The full instance's end of the channel: messages reach the rules or the show request.
 #include "app/handoff/HandOffPane.h"
 #include "RecordingTarget.h"
+#include "platform/CaptureCommands.h"
 #include "platform/fake/FakeHandOff.h"
 #include "uplog/QStringPrinter.h"
 
@@ -155,4 +156,23 @@ TEST(HandOffPane, CaptureCommandsKeepTheirTurnAndUnknownWordsAreNotTaken) {
                      QStringLiteral("arm"), QStringLiteral("capture active"), QStringLiteral("arm"),
                      QStringLiteral("capture window"), QStringLiteral("capture clipboard")}));
     EXPECT_TRUE(pane.idle());
+}
+
+// Files to edit come under a number of their own: answered at once, opened from the event loop
+// in their turn (the editor waits for the user as a capture does), files that are not there left
+// out; never taken for files to queue.
+TEST(HandOffPane, FilesToEditKeepTheirTurnAndAreNotQueued) {
+    fake::FakeHandOffServer server;
+    RecordingTarget target;
+    HandOffPane pane(server, target, [](const QString& f) {
+        return f.startsWith(QLatin1Char('/')) && f != QStringLiteral("/gone.png");
+    });
+    pane.Release();
+    EXPECT_EQ(server.receive({HandOffKindText, HandOffEditId,
+                              QStringLiteral("\"/a.png\" \"/gone.png\" \"/b c.png\"")}),
+              1u);
+    EXPECT_EQ(server.receive({HandOffKindText, HandOffId, QStringLiteral("\"/d.jpg\"")}), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.idle(); }, 5000));
+    EXPECT_EQ(target.events, QStringList({QStringLiteral("edit /a.png|/b c.png"),
+                                          QStringLiteral("add /d.jpg"), QStringLiteral("arm")}));
 }

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // Records what a hand-off did, in order: "add <path>", "host <n>", "arm", "show",
-// "capture <word>", "destination <name>", "offer <path>".
+// "capture <word>", "destination <name>", "offer <path>", "edit <path>|<path>...".
 class RecordingTarget final : public vimbra::HandOffTarget {
 public:
     QStringList events;
@@ -25,5 +25,8 @@ public:
     }
     void RunCaptureCommand(vimbra::CaptureCommand c) override {
         events << QStringLiteral("capture ") + vimbra::CaptureCommandWord(c);
+    }
+    void EditFiles(const QStringList& files) override {
+        events << QStringLiteral("edit ") + files.join(QLatin1Char('|'));
     }
 };

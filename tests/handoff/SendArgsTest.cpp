@@ -108,3 +108,29 @@ TEST(SendArgs, ACaptureCommandGoesAlone) {
     EXPECT_EQ(file.files, L({"--area"}));
     EXPECT_TRUE(SendUsageText().contains(QStringLiteral("--clipboard")));
 }
+
+TEST(SendArgs, EditTakesFilesOnlyAndEveryArgumentIsAFile) {
+    const struct {
+        QStringList args;
+        bool ok;
+        QStringList files;
+    } cases[] = {
+        {L({"--edit", "a.png", "b.jpg"}), true, L({"a.png", "b.jpg"})},
+        {L({"a.png", "--edit"}), true, L({"a.png"})},
+        {L({"--edit", "--", "-x.png", "vimbra"}), true, L({"-x.png", "vimbra"})}, // no keyword
+        {L({"--edit"}), false, {}},
+        {L({"--edit", "--area"}), false, {}},
+        {L({"--edit", "--host", "Mine", "a.png"}), false, {}}, // to the host chosen in the window
+    };
+    for (const auto& c : cases) {
+        const SendArgs a = ParseSendArgs(c.args);
+        const std::string name = c.args.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(a.mode, c.ok ? SendArgs::Mode::Send : SendArgs::Mode::Usage) << name;
+        if (!c.ok)
+            continue;
+        EXPECT_TRUE(a.edit) << name;
+        EXPECT_EQ(a.files, c.files) << name;
+        EXPECT_TRUE(a.keyword.isEmpty()) << name;
+    }
+    EXPECT_TRUE(SendUsageText().contains(QStringLiteral("--edit FILE...")));
+}

@@ -275,28 +275,43 @@ TEST_F(SendProcess, ACaptureCommandIsHandedOverWithoutBringingTheWindowForward) 
     EXPECT_EQ(bad.exitCode, 2);
 }
 
-// With none running, the program is started without arguments and the command follows once it
-// listens.
+// With none running, the program is started without arguments and the command (or the files to
+// edit) follows once it listens.
 TEST_F(SendProcess, ACaptureCommandStartsTheProgramAndFollowsOnceItListens) {
-    const StandIn s = MakeStandIn(
-        work.path(),
-        QStringLiteral("echo $$ > \"$record.pid\"\necho \"args:$#\" > \"$record.part\"\n"
-                       "mv \"$record.part\" \"$record\"\nexec sleep 30"));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    p.setProcessEnvironment(env);
-    p.start(s.sender, {QStringLiteral("--clipboard")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(s.record); }, 20000));
-    EXPECT_EQ(p.state(), QProcess::Running); // waiting for it to listen
-    listen();
-    QSignalSpy finished(&p, &QProcess::finished);
-    ASSERT_TRUE(p.state() == QProcess::NotRunning || finished.wait(20000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(ReadAll(s.record), QStringLiteral("args:0\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.events.isEmpty(); }, 5000));
-    EXPECT_EQ(target.events, QStringList{QStringLiteral("capture clipboard")});
-    const pid_t standIn = ReadAll(s.record + QStringLiteral(".pid")).trimmed().toInt();
-    ASSERT_GT(standIn, 0);
-    ::kill(standIn, SIGTERM);
+    const QString a = picture(QStringLiteral("my pictures/a.png"));
+    const struct {
+        QStringList args;
+        QString event;
+    } cases[] = {
+        {{QStringLiteral("--clipboard")}, QStringLiteral("capture clipboard")},
+        {{QStringLiteral("--edit"), a}, QStringLiteral("edit ") + a},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event.toStdString());
+        pane.reset();
+        server.reset();
+        target.events.clear();
+        const StandIn s = MakeStandIn(
+            QDir(work.path()).filePath(QString::number(++round)),
+            QStringLiteral("echo $$ > \"$record.pid\"\necho \"args:$#\" > \"$record.part\"\n"
+                           "mv \"$record.part\" \"$record\"\nexec sleep 30"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        p.setProcessEnvironment(env);
+        p.start(s.sender, c.args);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(s.record); }, 20000));
+        EXPECT_EQ(p.state(), QProcess::Running); // waiting for it to listen
+        listen();
+        QSignalSpy finished(&p, &QProcess::finished);
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || finished.wait(20000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(ReadAll(s.record), QStringLiteral("args:0\n"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !target.events.isEmpty(); }, 5000));
+        EXPECT_EQ(target.events, QStringList{c.event});
+        const pid_t standIn = ReadAll(s.record + QStringLiteral(".pid")).trimmed().toInt();
+        ASSERT_GT(standIn, 0);
+        ::kill(standIn, SIGTERM);
+    }
 }

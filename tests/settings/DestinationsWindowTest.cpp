@@ -258,7 +258,7 @@ TEST(SettingsDestinationsButton, OpensTheWindowAndPassesChangesOn) {
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isEnabled()) << "nothing to manage before the store is given";
     // In free space: it overlaps none of the designed controls and their boxes.
-    EXPECT_EQ(button->geometry(), QRect(6, 264, 160, 24));
+    EXPECT_EQ(button->geometry(), QRect(6, 204, 160, 24));
     for (QWidget* other : settings.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (other == button)
             continue;

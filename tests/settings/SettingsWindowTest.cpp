@@ -122,6 +122,27 @@ TEST_F(SettingsWindowTest, HintsAreThoseOfTheDesign) {
               S("Date Sepparator\nExample: 14-08-2006 .. 14.08.2006   .. 14 08 2006"));
 }
 
+TEST_F(SettingsWindowTest, EditCapturesBoxLiesInFreeSpaceAndIsStored) {
+    auto w = Open();
+    w->show();
+    QAbstractButton* box = w->button(S("OptEditCaptures"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), S("Edit captures before they are handed on"));
+    EXPECT_FALSE(box->isChecked());
+    // Inside the form, over none of the designed controls and boxes.
+    const QRect place(box->mapTo(w.get(), QPoint(0, 0)), box->size());
+    EXPECT_TRUE(w->rect().contains(place));
+    for (QWidget* other : w->findChildren<QWidget*>()) {
+        if (other == box || !other->isVisible() || other->parentWidget() == nullptr ||
+            other->parentWidget() != w.get())
+            continue;
+        EXPECT_FALSE(other->geometry().intersects(place)) << other->objectName().toStdString();
+    }
+    box->click();
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(store.values.value(S("OptEditCaptures_Checked")), S("true"));
+}
+
 TEST_F(SettingsWindowTest, RestoresStoredValuesAndTheCustomFolder) {
     store.values = {
         {S("SizeOriginal_Checked"), S("false")},  {S("Size1200_Checked"), S("true")},

@@ -29,7 +29,11 @@ TEST(PreferenceTable, StoredNamesFollowControlAndProperty) {
               QStringLiteral("FolderEdit_Text"));
     EXPECT_EQ(StoredName(*FindPreference(QStringLiteral("ContextVimbra"))),
               QStringLiteral("ContextVimbra_Checked"));
-    EXPECT_EQ(SettingsPreferences().size(), 35u);
+    // The 35 of the design, and whether captures open in the editor (off as laid out).
+    EXPECT_EQ(SettingsPreferences().size(), 36u);
+    EXPECT_EQ(StoredName(*FindPreference(QStringLiteral("OptEditCaptures"))),
+              QStringLiteral("OptEditCaptures_Checked"));
+    EXPECT_STREQ(FindPreference(QStringLiteral("OptEditCaptures"))->laidOut, "false");
     // Each radio group has exactly one member selected as laid out.
     for (const char* group : {"size", "quality", "date", "folder"}) {
         int selected = 0;

@@ -6,10 +6,12 @@
 #include "app/MainFormControls.h"
 #include "app/PreviewPane.h"
 #include "app/TVimbraMainForm.h"
+#include "app/capture/CaptureBitmap.h"
 #include "app/tray/TrayPane.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
 #include "capture/naming/StoreCapture.h"
+#include "editor/CaptureEditor.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Platform.h"
@@ -48,15 +50,32 @@ QString MainFormCapture::HandOver(const RawCapture& raw, const QString& label, B
     bringBack(how);
     const int mode = c_.ModeBox->currentIndex();
     const QString temp = platform_.paths->GetTempFolder();
+    const bool edit = editing();
     QString path;
     try {
-        // 1.-2. The raw capture under a new name in the temporary folder.
+        // 1.-2. The raw capture under a new name in the temporary folder. Named before it is
+        // edited: the name keeps the capture's date however long the editing takes.
         if (temp.isEmpty())
             throw std::runtime_error("Capture Error: there is no temporary folder to write to");
-        const QString file = names_.MakeCapturePath(
-            label, raw.extension, ReadNamingOptions(prefs()), temp, state_.CapturesFolder);
+        const QString file =
+            names_.MakeCapturePath(label, edit ? QStringLiteral(".bmp") : raw.extension,
+                                   ReadNamingOptions(prefs()), temp, state_.CapturesFolder);
         try {
-            raw.write(file);
+            if (edit) {
+                const QImage picture = raw.picture ? raw.picture() : QImage();
+                if (picture.isNull())
+                    throw std::runtime_error(
+                        "Capture Error: the picture cannot be read for editing");
+                // Done hands the edited picture on; Cancel drops the capture, and its name.
+                const QImage edited = editor_->edit(picture);
+                if (edited.isNull()) {
+                    QFile::remove(file);
+                    return {};
+                }
+                SaveCaptureBmp(edited, file);
+            } else {
+                raw.write(file);
+            }
         } catch (...) {
             QFile::remove(file); // the empty file that held the name
             throw;
@@ -99,6 +118,10 @@ QString MainFormCapture::storeCapture(const QString& prepared, int mode) {
         text += QStringLiteral("\nIt is kept at %1").arg(QDir::toNativeSeparators(prepared));
     platform_.dialogs->showMessage(text, Dialogs::Kind::Error);
     return {};
+}
+
+bool MainFormCapture::editing() const {
+    return editor_ != nullptr && prefs().isChecked(QStringLiteral("OptEditCaptures"));
 }
 
 void MainFormCapture::showError(const QString& text) {

@@ -79,22 +79,11 @@ QString CaptureErrorText(const GrabFailure& failure) {
 
 MainFormCapture::RawCapture BmpCapture(const QImage& picture) {
     return {QStringLiteral(".bmp"),
-            [picture](const QString& path) { SaveCaptureBmp(picture, path); }};
+            [picture](const QString& path) { SaveCaptureBmp(picture, path); },
+            [picture] { return picture; }};
 }
 
 } // namespace
-
-// Marks a capture as running for as long as it is in scope.
-class MainFormCapture::Running {
-public:
-    explicit Running(MainFormCapture& capture) : capture_(capture) { ++capture_.running_; }
-    ~Running() { --capture_.running_; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-
-private:
-    MainFormCapture& capture_;
-};
 
 MainFormCapture::MainFormCapture(TVimbraMainForm& form, Platform& platform)
     : QObject(&form), form_(form), c_(form.controls()), state_(form.state()), platform_(platform),
@@ -437,7 +426,8 @@ void MainFormCapture::ProcessClipboardPaste() {
     const QByteArray encoded = platform_.clipboard->encodedImage();
     const QString extension = EncodedPictureExtension(encoded);
     if (!extension.isEmpty()) {
-        HandOver({extension, [&encoded](const QString& path) { SaveCaptureBytes(encoded, path); }},
+        HandOver({extension, [&encoded](const QString& path) { SaveCaptureBytes(encoded, path); },
+                  [&encoded] { return QImage::fromData(encoded); }},
                  S("Clipboard"), BringBack::Nothing);
         return;
     }

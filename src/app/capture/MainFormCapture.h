@@ -15,6 +15,10 @@
 
 namespace vimbra {
 
+namespace editor {
+class CaptureEditor;
+}
+
 class AreaSelector;
 class TVimbraMainForm;
 class WindowPicker;
@@ -30,6 +34,8 @@ public:
     struct RawCapture {
         QString extension;
         std::function<void(const QString& path)> write;
+        // The picture itself, for the editor (null when it cannot be read).
+        std::function<QImage()> picture;
     };
 
     // What CaptureTimer runs when it fires (its Tag).
@@ -41,6 +47,13 @@ public:
     // The area selection and the window picker; without them their buttons are disabled.
     void setAreaSelector(AreaSelector* selector);
     void setWindowPicker(WindowPicker* picker);
+    // The editor that captures open in when "Edit captures before they are handed on" is ticked
+    // (without one they are handed on as taken), and that files handed over for editing open in.
+    void setCaptureEditor(editor::CaptureEditor* editor) { editor_ = editor; }
+    // Files handed over for editing (vimbra-send --edit): each opens in the editor, and what
+    // Done gives is queued for upload as a copy of ours under the file's name; the files
+    // themselves are not changed. Files that come while the editor is open wait their turn.
+    void EditFiles(const QStringList& files);
 
     CaptureNames& names() { return names_; }
     int CaptureTimerTag() const { return captureTimerTag_; }
@@ -86,6 +99,11 @@ private:
     // capture's file afterwards (the stored copy when the temporary one has gone), empty when
     // nothing came of it.
     QString HandOver(const RawCapture& raw, const QString& label, BringBack how);
+    // Whether captures open in the editor before they are handed on.
+    bool editing() const;
+    // The edited copy of a handed-over file, prepared in the temporary folder; empty when the
+    // user dropped it or it failed (the user told).
+    QString editFile(const QString& file);
     const Preferences& prefs() const;
     // The stored copy's path; empty (and the user told) when nothing was stored.
     QString storeCapture(const QString& prepared, int mode);
@@ -99,6 +117,9 @@ private:
     CaptureNames names_;
     AreaSelector* areaSelector_ = nullptr;
     WindowPicker* windowPicker_ = nullptr;
+    editor::CaptureEditor* editor_ = nullptr;
+    QStringList editQueue_; // files handed over for editing, not opened yet
+    bool editingFiles_ = false;
     int captureTimerTag_ = None;
     bool hotKeyRegistered_ = false;
     // F11 could not be given back; the user is told after the capture.
@@ -108,7 +129,17 @@ private:
     bool parked_ = false;
     // Captures running further up the stack (they wait in nested event loops).
     int running_ = 0;
-    class Running;
+    // Marks a capture as running for as long as it is in scope.
+    class Running {
+    public:
+        explicit Running(MainFormCapture& capture) : capture_(capture) { ++capture_.running_; }
+        ~Running() { --capture_.running_; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        MainFormCapture& capture_;
+    };
 };
 
 } // namespace vimbra

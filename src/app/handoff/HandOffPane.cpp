@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace vimbra {
 
 HandOffPane::HandOffPane(HandOffServer& server, HandOffTarget& target, FileExistsTest fileExists)
@@ -42,6 +44,8 @@ quint32 HandOffPane::Receive(const HandOffRequest& request) {
         // A command word this program does not know is not taken.
         if (!CaptureCommandFromWord(request.text))
             return 0;
+    } else if (request.kind == HandOffKindText && request.id == HandOffEditId) {
+        // Taken as it is: files that are not there are left out when it is carried out.
     } else if (request.id != HandOffId ||
                (request.kind != HandOffKindText && request.kind != HandOffKindShow)) {
         return 0;
@@ -75,21 +79,29 @@ void HandOffPane::Drain() {
         const Kept kept = kept_.front();
         const HandOffRequest& request = kept.request;
         kept_.pop_front();
-        if (request.id == HandOffCommandId) {
+        if (request.id == HandOffCommandId || request.id == HandOffEditId) {
             // Its turn among the messages is kept: those after it are carried out once it has
-            // started (and while it waits), not before.
-            const CaptureCommand command = *CaptureCommandFromWord(request.text);
+            // started (and while it waits), not before. Files to edit wait in the editor as a
+            // capture waits for the desktop.
+            const std::optional<CaptureCommand> command = request.id == HandOffCommandId
+                                                              ? CaptureCommandFromWord(request.text)
+                                                              : std::nullopt;
+            const QStringList edit = request.id == HandOffEditId
+                                         ? HandOffTextFiles(request.text, fileExists_)
+                                         : QStringList();
             afterText_ = false;
             ++commands_;
             commandNext_ = true;
             QMetaObject::invokeMethod(
                 this,
-                [this, command] {
+                [this, command, edit] {
                     commandNext_ = false;
                     if (!closed_)
                         QMetaObject::invokeMethod(this, &HandOffPane::Drain, Qt::QueuedConnection);
-                    if (!closed_)
-                        target_.RunCaptureCommand(command);
+                    if (!closed_ && command)
+                        target_.RunCaptureCommand(*command);
+                    else if (!closed_)
+                        target_.EditFiles(edit);
                     --commands_;
                 },
                 Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 #include "platform/CaptureCommands.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vimbra {
 
@@ -24,6 +25,8 @@ public:
     virtual void ShowRequest(bool afterFiles) = 0;
     // A capture as its button runs it; the window is not brought forward for it.
     virtual void RunCaptureCommand(CaptureCommand command) = 0;
+    // Files to open in the capture editor, one after the other, each queued once edited.
+    virtual void EditFiles(const QStringList& files) { Q_UNUSED(files); }
 };
 
 } // namespace vimbra

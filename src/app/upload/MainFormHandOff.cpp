@@ -57,4 +57,9 @@ void MainFormHandOff::RunCaptureCommand(CaptureCommand command) {
         runCapture_(command);
 }
 
+void MainFormHandOff::EditFiles(const QStringList& files) {
+    if (edit_)
+        edit_(files);
+}
+
 } // namespace vimbra

@@ -41,6 +41,9 @@ public:
     void OfferDestinationFile(const QString& path) override;
     void ShowRequest(bool afterFiles) override;
     void RunCaptureCommand(CaptureCommand command) override;
+    void EditFiles(const QStringList& files) override;
+    // Where files to edit go (the capture side).
+    void setEditRunner(std::function<void(const QStringList&)> edit) { edit_ = std::move(edit); }
 
 private:
     UploadCycle& cycle_;
@@ -53,6 +56,7 @@ private:
     CaptureRunner runCapture_;
     CaptureQuery captureRunning_;
     CaptureCanceller cancelCapture_;
+    std::function<void(const QStringList&)> edit_;
 };
 
 } // namespace vimbra

@@ -74,6 +74,7 @@ MainFormUpload::MainFormUpload(TVimbraMainForm& form, Platform& platform,
         [&form](CaptureCommand command) { form.capture().RunCaptureCommand(command); },
         [&form] { return form.capture().CaptureRunning(); },
         [&form] { return form.capture().CancelCapture(); });
+    handOff_->setEditRunner([&form](const QStringList& files) { form.capture().EditFiles(files); });
     wire();
 }
 

@@ -36,11 +36,16 @@ FileManagerEntries::FileManagerEntries(QString dataFolder, QString sender)
 
 std::vector<FileManagerEntries::Entry> FileManagerEntries::Entries(const QString& host) const {
     const QDir data(dataFolder_);
-    const QString title = QStringLiteral("Upload to ") + HostTitle(host);
+    // "edit": the pictures open in the capture editor first, then go to the host in use.
+    const bool edit = host == QLatin1String("edit");
+    const QString title =
+        edit ? QStringLiteral("Edit and upload") : QStringLiteral("Upload to ") + HostTitle(host);
     const QString exec =
-        DesktopEntryValue(ExecArgument(sender_) + QStringLiteral(" -- %F ") + host);
+        DesktopEntryValue(ExecArgument(sender_) + (edit ? QStringLiteral(" --edit -- %F")
+                                                        : QStringLiteral(" -- %F ") + host));
     const QString fileName =
-        QStringLiteral("vimbra-uploader-upload-") + host + QStringLiteral(".desktop");
+        edit ? QStringLiteral("vimbra-uploader-edit.desktop")
+             : QStringLiteral("vimbra-uploader-upload-") + host + QStringLiteral(".desktop");
     // The entries outlive the program (they are the user's files, which removing the package
     // does not touch): with the sender gone, menus hide them instead of offering a dead entry.
     const QString tryExec = DesktopEntryValue(sender_);
@@ -70,12 +75,14 @@ std::vector<FileManagerEntries::Entry> FileManagerEntries::Entries(const QString
                                             "%4\n")
                                  .arg(title, exec, kMimeTypes, MarkLine(host), tryExec);
     // Nautilus runs the script in the pictures' folder with their names as arguments.
-    const QString script = QStringLiteral("#!/bin/sh\n"
-                                          "# %1\n"
-                                          "# Written by Vimbra Uploader while \"Enable "
-                                          "Context-Menu for\" is ticked for this host.\n"
-                                          "exec %2 -- \"$@\" %3\n")
-                               .arg(MarkLine(host), ShellArgument(sender_), host);
+    const QString script =
+        QStringLiteral("#!/bin/sh\n"
+                       "# %1\n"
+                       "# Written by Vimbra Uploader while \"Enable "
+                       "Context-Menu for\" is ticked for this host.\n"
+                       "exec %2 %3\n")
+            .arg(MarkLine(host), ShellArgument(sender_),
+                 edit ? QStringLiteral("--edit -- \"$@\"") : QStringLiteral("-- \"$@\" ") + host);
     return {
         {data.filePath(QStringLiteral("kio/servicemenus/") + fileName), serviceMenu.toUtf8(),
          kExecutable},
@@ -87,8 +94,10 @@ std::vector<FileManagerEntries::Entry> FileManagerEntries::Entries(const QString
 void FileManagerEntries::Apply(bool vimbra, bool korvel) {
     if (dataFolder_.isEmpty())
         return;
-    for (const auto& [host, ticked] : {std::pair{QStringLiteral("vimbra"), vimbra},
-                                       std::pair{QStringLiteral("korvel"), korvel}}) {
+    // "Edit and upload" is there while either host's entries are.
+    for (const auto& [host, ticked] :
+         {std::pair{QStringLiteral("vimbra"), vimbra}, std::pair{QStringLiteral("korvel"), korvel},
+          std::pair{QStringLiteral("edit"), vimbra || korvel}}) {
         for (const Entry& entry : Entries(host)) {
             if (ticked)
                 Write(entry, host);

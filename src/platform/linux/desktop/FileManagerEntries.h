@@ -10,8 +10,9 @@ namespace vimbra {
 // The "Upload to ..." entries for pictures in the user's data folder, one set per ticked host:
 // a Dolphin service menu (kio/servicemenus), a Nautilus script (nautilus/scripts) and an
 // "Open With" desktop entry (applications) that other file managers list. Each runs
-// `vimbra-send -- FILE... vimbra` (or `korvel`). Every file we write carries a mark; a file
-// without it, or one that is not a plain file, is never replaced or removed.
+// `vimbra-send -- FILE... vimbra` (or `korvel`); while either is there, the same three for
+// "Edit and upload" run `vimbra-send --edit -- FILE...`. Every file we write carries a mark; a
+// file without it, or one that is not a plain file, is never replaced or removed.
 class FileManagerEntries final : public ContextMenus {
 public:
     // One file of a host's entries.
@@ -26,7 +27,7 @@ public:
 
     void Apply(bool vimbra, bool korvel) override;
 
-    // The files of one host's entries; `host` is "vimbra" or "korvel".
+    // The files of one host's entries; `host` is "vimbra", "korvel" or "edit".
     std::vector<Entry> Entries(const QString& host) const;
 
     // Whether the file at `path` is one we wrote for `host`.
