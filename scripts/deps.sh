@@ -13,6 +13,7 @@ packages=(
     xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core trayer xcompmgr
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy qt6-base-private-dev
     libpipewire-0.3-dev
+    openssh-server openssh-client python3-pyftpdlib python3-openssl python3-botocore
     dpkg-dev file lintian xdg-utils
 )
 # The headless Wayland desktops of the Wayland tests (GNOME Shell, sway and KWin with their portals,

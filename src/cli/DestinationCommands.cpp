@@ -1,6 +1,7 @@
 #include "cli/DestinationCommands.h"
 
 #include "hosts/destinations/DestinationStore.h"
+#include "hosts/destinations/StorageUrl.h"
 #include "hosts/destinations/SxcuImport.h"
 
 #include <QFile>
@@ -33,6 +34,35 @@ int RunAddDestination(const QString& file, destinations::DestinationStore& store
             << Qt::endl;
         return 1;
     }
+    QString why;
+    const auto name = store.add(std::move(*read.destination), &why);
+    if (!name) {
+        err << QStringLiteral("vimbra-upload: the destination cannot be kept: %1").arg(why)
+            << Qt::endl;
+        return 1;
+    }
+    out << *name << Qt::endl;
+    return 0;
+}
+
+int RunAddStorageDestination(const QString& url, const QString& publicBase,
+                             destinations::DestinationStore& store, QTextStream& out,
+                             QTextStream& err) {
+    destinations::StorageSecrets secrets;
+    secrets.password = qEnvironmentVariable("VIMBRA_DESTINATION_PASSWORD");
+    secrets.keyId = qEnvironmentVariable("VIMBRA_DESTINATION_KEY_ID");
+    secrets.secret = qEnvironmentVariable("VIMBRA_DESTINATION_SECRET");
+    destinations::ImportResult read = destinations::ParseStorageUrl(url, publicBase, secrets);
+    if (!read.destination) {
+        err << QStringLiteral("vimbra-upload: the destination is refused: %1").arg(read.reason)
+            << Qt::endl;
+        return 1;
+    }
+    if (read.destination->kind == destinations::DestinationKind::Ftp &&
+        !read.destination->storage.tls)
+        err << QStringLiteral("vimbra-upload: warning: plain FTP sends the password and the "
+                              "pictures unencrypted; ftps:// encrypts them")
+            << Qt::endl;
     QString why;
     const auto name = store.add(std::move(*read.destination), &why);
     if (!name) {

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     }
     vimbra::destinations::DestinationFolder destinations(
         vimbra::destinations::DefaultDestinationFolder());
+    if (cl.mode == CommandLine::Mode::AddDestination && !cl.publicUrl.isEmpty())
+        return vimbra::cli::RunAddStorageDestination(cl.files.front(), cl.publicUrl, destinations,
+                                                     out, err);
     if (cl.mode == CommandLine::Mode::AddDestination)
         return vimbra::cli::RunAddDestination(cl.files.front(), destinations, out, err);
     if (cl.mode == CommandLine::Mode::ListDestinations)

@@ -2,6 +2,7 @@
 
 #include "hosts/Multipart.h"
 #include "hosts/WebAddress.h"
+#include "hosts/destinations/RemoteFolder.h"
 #include "hosts/destinations/RequestParts.h"
 #include "net/HttpCli.h"
 #include "net/RequestBody.h"
@@ -99,7 +100,20 @@ QString FailureText(const HttpCli& client, const Destination& d, const TemplateI
 
 } // namespace
 
-UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const QString& path) {
+UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const QString& path,
+                                  const StorageContext& context) {
+    switch (d.kind) {
+    case DestinationKind::Sftp:
+    case DestinationKind::Ftp:
+        return UploadToRemoteFolder(client, d, path, context);
+    case DestinationKind::S3: {
+        UploadOutcome notYet;
+        notYet.error = QStringLiteral("S3 is not there yet");
+        return notYet;
+    }
+    case DestinationKind::Http:
+        break;
+    }
     UploadOutcome outcome;
     const QString fileName = QFileInfo(path).fileName();
     QString why;
@@ -172,6 +186,21 @@ UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const Q
         outcome.thumbnail = thumbnail;
     if (const QString deletion = FillAnswer(d, d.deletionUrl, input); IsWebAddress(deletion))
         outcome.deletion = deletion;
+    return outcome;
+}
+
+DeleteOutcome DeleteFromDestination(HttpCli& client, const Destination& d,
+                                    const QString& storedPath, const StorageContext& context) {
+    switch (d.kind) {
+    case DestinationKind::Sftp:
+    case DestinationKind::Ftp:
+        return DeleteFromRemoteFolder(client, d, storedPath, context);
+    case DestinationKind::S3:
+    case DestinationKind::Http:
+        break;
+    }
+    DeleteOutcome outcome;
+    outcome.error = QStringLiteral("The destination deletes pictures by their deletion address");
     return outcome;
 }
 
