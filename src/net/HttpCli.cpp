@@ -345,19 +345,23 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received, const Transfer* t
         if (!Overridden(extraHeaders_, name))
             listOk = listOk && curl::Append(job->headers, HeaderLine(name, value).constData());
     };
-    add("User-Agent", settings_.agent);
-    add("Accept", settings_.accept);
-    if (!settings_.acceptLanguage.isEmpty())
-        add("Accept-Language", settings_.acceptLanguage);
-    if (!settings_.connection.isEmpty())
-        add("Connection", settings_.connection);
-    if (!reference_.isEmpty())
-        add("Referer", reference_);
-    if (!cookie_.isEmpty())
-        add("Cookie", cookie_);
+    if (!transfer || !transfer->onlyExtraHeaders) {
+        add("User-Agent", settings_.agent);
+        add("Accept", settings_.accept);
+        if (!settings_.acceptLanguage.isEmpty())
+            add("Accept-Language", settings_.acceptLanguage);
+        if (!settings_.connection.isEmpty())
+            add("Connection", settings_.connection);
+        if (!reference_.isEmpty())
+            add("Referer", reference_);
+        if (!cookie_.isEmpty())
+            add("Cookie", cookie_);
+    }
     if (body) {
         add("Content-Type", contentTypePost_);
-        listOk = listOk && curl::Append(job->headers, "Expect:");
+        // (A signed request keeps curl's own Expect: an empty one would be signed, not sent.)
+        if (!transfer || !transfer->onlyExtraHeaders)
+            listOk = listOk && curl::Append(job->headers, "Expect:");
     }
     for (const auto& [name, value] : extraHeaders_) {
         const QByteArray cleanName = OneLine(name).trimmed();

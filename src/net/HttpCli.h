@@ -105,6 +105,9 @@ public:
         // Sets the transfer's own options on the curl handle (a CURL*); false when curl refused
         // one. Callbacks it sets run on the transfer thread.
         std::function<bool(void* easy)> setup;
+        // HTTP: send only the extra headers (and the body's Content-Type), none of the client's
+        // fixed ones (User-Agent, Accept, ...): for requests whose headers are signed.
+        bool onlyExtraHeaders = false;
     };
     // Runs the transfer: with upload, HTTP sends it as Post() does and other protocols store it
     // at URL(); without, HTTP makes a GET (setup may change the method) and other protocols do

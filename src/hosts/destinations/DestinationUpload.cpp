@@ -4,6 +4,7 @@
 #include "hosts/WebAddress.h"
 #include "hosts/destinations/RemoteFolder.h"
 #include "hosts/destinations/RequestParts.h"
+#include "hosts/destinations/S3Upload.h"
 #include "net/HttpCli.h"
 #include "net/RequestBody.h"
 
@@ -106,11 +107,8 @@ UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const Q
     case DestinationKind::Sftp:
     case DestinationKind::Ftp:
         return UploadToRemoteFolder(client, d, path, context);
-    case DestinationKind::S3: {
-        UploadOutcome notYet;
-        notYet.error = QStringLiteral("S3 is not there yet");
-        return notYet;
-    }
+    case DestinationKind::S3:
+        return UploadToS3(client, d, path);
     case DestinationKind::Http:
         break;
     }
@@ -196,6 +194,7 @@ DeleteOutcome DeleteFromDestination(HttpCli& client, const Destination& d,
     case DestinationKind::Ftp:
         return DeleteFromRemoteFolder(client, d, storedPath, context);
     case DestinationKind::S3:
+        return DeleteFromS3(client, d, storedPath);
     case DestinationKind::Http:
         break;
     }
