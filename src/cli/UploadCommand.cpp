@@ -107,6 +107,8 @@ int RunUpload(const CommandLine& cl, const PreferenceStore& store, const Paths& 
                         << Qt::endl;
                 return QString();
             }
+            if (!outcome.storedPath.isEmpty())
+                err << QStringLiteral("Stored as: ") << outcome.storedPath << Qt::endl;
             if (!outcome.deletion.isEmpty())
                 err << QStringLiteral("Deletion address: ") << outcome.deletion << Qt::endl;
             return outcome.address;

@@ -116,6 +116,13 @@ public:
     // picture's bytes stored at url; without, no transfer at all unless listing).
     bool run(const QByteArray& url, RequestBody* upload, const QList<QByteArray>& before,
              const QList<QByteArray>& after, bool listing, QByteArray& received) {
+        // The command lists are curl's: the library stays loaded until they are freed.
+        const std::shared_ptr<const void> library = HttpCli::KeepOpen();
+        if (!library) {
+            // The request fails at once, and says why the library cannot be loaded.
+            client_.setURL(url);
+            return client_.Perform({}, nullptr, received);
+        }
         curl::Slist pre, post;
         for (const QByteArray& c : before)
             if (!curl::Append(pre, c.constData()))

@@ -6,7 +6,8 @@ makes, or plain FTP) with one user and a folder in a temporary folder, adds the 
 `--add-destination ftps://...` (the authority given as the destination's ca-file), uploads with
 `--host NAME` and looks at what the folder holds.
 
-usage: ftp_upload_test.py PATH-TO-vimbra-upload [unittest options]
+usage: ftp_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_delete_probe
+       [unittest options]
 """
 import os
 import subprocess
@@ -122,6 +123,19 @@ class FtpTest(ProgramTest):
         self.assertIn("The server refused to store pic.png", result.stderr)
         self.assertEqual(self.stored(), [])
 
+    def test_delete_from_host_removes_the_stored_file(self):
+        self.start_server()
+        name = self.add_ftp()
+        result = self.run_upload("--host", name, self.picture)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.stored_as(result), "/pic.png")
+        deleted = self.delete(name, "/pic.png")
+        self.assertEqual(deleted.returncode, 0, deleted.stderr)
+        self.assertEqual(self.stored(), [])
+        again = self.delete(name, "/pic.png")
+        self.assertEqual(again.returncode, 1)
+        self.assertIn("The server refused to delete /pic.png", again.stderr)
+
     def test_wrong_password_is_refused_without_showing_it(self):
         self.start_server()
         name = self.add("ftps://alice@127.0.0.1:%d/?ca-file=%s" % (self.port, self.ca),
@@ -134,4 +148,5 @@ class FtpTest(ProgramTest):
 
 if __name__ == "__main__":
     ProgramTest.upload = sys.argv.pop(1)
+    ProgramTest.delete_probe = sys.argv.pop(1)
     unittest.main()

@@ -2,7 +2,8 @@
 """vimbra-upload with an S3 destination, against a small S3 server of the tests that checks
 every request's Signature Version 4 with botocore's signer (s3_server.py).
 
-usage: s3_upload_test.py PATH-TO-vimbra-upload [unittest options]
+usage: s3_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_delete_probe
+       [unittest options]
 """
 import sys
 import unittest
@@ -64,6 +65,16 @@ class S3Test(ProgramTest):
                 self.assertRegex(other, r"^shots/[A-Za-z0-9]{16}\.png$")
                 self.assertEqual(result.stdout, "https://pics.example/" + other + "\n")
 
+    def test_delete_from_host_removes_the_object(self):
+        name = self.add_s3()
+        result = self.run_upload("--host", name, self.picture)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.stored_as(result), "shots/pic.png")
+        deleted = self.delete(name, "shots/pic.png")
+        self.assertEqual(deleted.returncode, 0, deleted.stderr)
+        self.assertEqual(self.server.objects, {})
+        self.assertEqual(self.server.requests[-1][0], "DELETE")
+
     def test_refusals_are_clear_and_store_nothing(self):
         # The look-up (HEAD) is the first request: its answer has no body, so the message
         # names the likely causes.
@@ -83,4 +94,5 @@ class S3Test(ProgramTest):
 
 if __name__ == "__main__":
     ProgramTest.upload = sys.argv.pop(1)
+    ProgramTest.delete_probe = sys.argv.pop(1)
     unittest.main()

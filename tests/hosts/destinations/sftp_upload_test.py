@@ -5,7 +5,8 @@ Each test starts sshd on 127.0.0.1 with a configuration, host key and authorized
 in a temporary folder, adds the destination with `--add-destination sftp://...`, uploads with
 `--host NAME` and looks at what the server's folder holds.
 
-usage: sftp_upload_test.py PATH-TO-vimbra-upload [unittest options]
+usage: sftp_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_delete_probe
+       [unittest options]
 """
 import getpass
 import os
@@ -140,6 +141,21 @@ class SftpTest(ProgramTest):
         self.assertRegex(stored, r"^[A-Za-z0-9]{20}\.png$")
         self.assert_stored_picture(result, stored)
 
+    def test_delete_from_host_removes_the_stored_file(self):
+        self.start_sshd("PasswordAuthentication no")
+        self.know_host(self.host_public)
+        name = self.add_sftp()
+        result = self.run_upload("--host", name, self.picture)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        stored = self.stored_as(result)
+        self.assertEqual(stored, os.path.join(self.srv, "pic.png"))
+        deleted = self.delete(name, stored)
+        self.assertEqual(deleted.returncode, 0, deleted.stderr)
+        self.assertEqual(self.stored(), [])
+        again = self.delete(name, stored)
+        self.assertEqual(again.returncode, 1)
+        self.assertIn("The server refused to delete " + stored, again.stderr)
+
     def test_changed_host_key_is_refused_and_nothing_sent(self):
         self.start_sshd("PasswordAuthentication no")
         self.know_host(keygen(os.path.join(self.sshd_dir, "old_host_key")))
@@ -195,4 +211,5 @@ class SftpTest(ProgramTest):
 
 if __name__ == "__main__":
     ProgramTest.upload = sys.argv.pop(1)
+    ProgramTest.delete_probe = sys.argv.pop(1)
     unittest.main()

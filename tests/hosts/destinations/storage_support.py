@@ -59,6 +59,7 @@ class ProgramTest(unittest.TestCase):
     """A private home (config, data, runtime folder) for vimbra-upload, and a picture in it."""
 
     upload = None  # the program, set by the test's main
+    delete_probe = None  # destination_delete_probe, likewise
 
     def setUp(self):
         self.home_dir = tempfile.TemporaryDirectory()
@@ -83,6 +84,15 @@ class ProgramTest(unittest.TestCase):
     def run_upload(self, *args, env=None):
         return subprocess.run([self.upload, *args], env=env or self.env, capture_output=True,
                               text=True, timeout=120)
+
+    def delete(self, name, stored_path):
+        return subprocess.run([self.delete_probe, name, stored_path], env=self.env,
+                              capture_output=True, text=True, timeout=120)
+
+    def stored_as(self, result):
+        """The stored path vimbra-upload reported."""
+        (line,) = [l for l in result.stderr.splitlines() if l.startswith("Stored as: ")]
+        return line[len("Stored as: "):]
 
     def add(self, url, base="https://pics.example/shots/", env=None):
         added = self.run_upload("--add-destination", url, "--public-url", base, env=env)
