@@ -6,7 +6,7 @@ makes, or plain FTP) with one user and a folder in a temporary folder, adds the 
 `--add-destination ftps://...` (the authority given as the destination's ca-file), uploads with
 `--host NAME` and looks at what the folder holds.
 
-usage: ftp_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_delete_probe
+usage: ftp_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_probe
        [unittest options]
 """
 import os
@@ -136,6 +136,12 @@ class FtpTest(ProgramTest):
         self.assertEqual(again.returncode, 1)
         self.assertIn("The server refused to delete /pic.png", again.stderr)
 
+    def test_cancelled_upload_leaves_nothing_behind(self):
+        self.start_server()
+        cancelled = self.cancel_upload(self.add_ftp())
+        self.assertEqual(cancelled.returncode, 0, cancelled.stderr)
+        self.assertEqual(self.stored(), [])
+
     def test_wrong_password_is_refused_without_showing_it(self):
         self.start_server()
         name = self.add("ftps://alice@127.0.0.1:%d/?ca-file=%s" % (self.port, self.ca),
@@ -148,5 +154,5 @@ class FtpTest(ProgramTest):
 
 if __name__ == "__main__":
     ProgramTest.upload = sys.argv.pop(1)
-    ProgramTest.delete_probe = sys.argv.pop(1)
+    ProgramTest.probe = sys.argv.pop(1)
     unittest.main()

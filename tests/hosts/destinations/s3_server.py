@@ -94,7 +94,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         server = self.server
         body = b""
         if self.command == "PUT":
-            body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length)
+            if len(body) != length:  # the client went away: S3 keeps nothing of it
+                self.close_connection = True
+                return
         server.requests.append((self.command, self.path, dict(self.headers)))
         if self.verified(server) is not True:
             return

@@ -2,7 +2,7 @@
 """vimbra-upload with an S3 destination, against a small S3 server of the tests that checks
 every request's Signature Version 4 with botocore's signer (s3_server.py).
 
-usage: s3_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_delete_probe
+usage: s3_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_probe
        [unittest options]
 """
 import sys
@@ -75,6 +75,11 @@ class S3Test(ProgramTest):
         self.assertEqual(self.server.objects, {})
         self.assertEqual(self.server.requests[-1][0], "DELETE")
 
+    def test_cancelled_upload_stores_nothing(self):
+        cancelled = self.cancel_upload(self.add_s3())
+        self.assertEqual(cancelled.returncode, 0, cancelled.stderr)
+        self.assertEqual(self.server.objects, {})
+
     def test_refusals_are_clear_and_store_nothing(self):
         # The look-up (HEAD) is the first request: its answer has no body, so the message
         # names the likely causes.
@@ -94,5 +99,5 @@ class S3Test(ProgramTest):
 
 if __name__ == "__main__":
     ProgramTest.upload = sys.argv.pop(1)
-    ProgramTest.delete_probe = sys.argv.pop(1)
+    ProgramTest.probe = sys.argv.pop(1)
     unittest.main()

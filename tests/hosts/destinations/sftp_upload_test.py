@@ -5,7 +5,7 @@ Each test starts sshd on 127.0.0.1 with a configuration, host key and authorized
 in a temporary folder, adds the destination with `--add-destination sftp://...`, uploads with
 `--host NAME` and looks at what the server's folder holds.
 
-usage: sftp_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_delete_probe
+usage: sftp_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_probe
        [unittest options]
 """
 import getpass
@@ -156,6 +156,13 @@ class SftpTest(ProgramTest):
         self.assertEqual(again.returncode, 1)
         self.assertIn("The server refused to delete " + stored, again.stderr)
 
+    def test_cancelled_upload_leaves_nothing_behind(self):
+        self.start_sshd("PasswordAuthentication no")
+        self.know_host(self.host_public)
+        cancelled = self.cancel_upload(self.add_sftp())
+        self.assertEqual(cancelled.returncode, 0, cancelled.stderr)
+        self.assertEqual(self.stored(), [])
+
     def test_changed_host_key_is_refused_and_nothing_sent(self):
         self.start_sshd("PasswordAuthentication no")
         self.know_host(keygen(os.path.join(self.sshd_dir, "old_host_key")))
@@ -211,5 +218,5 @@ class SftpTest(ProgramTest):
 
 if __name__ == "__main__":
     ProgramTest.upload = sys.argv.pop(1)
-    ProgramTest.delete_probe = sys.argv.pop(1)
+    ProgramTest.probe = sys.argv.pop(1)
     unittest.main()

@@ -59,7 +59,7 @@ class ProgramTest(unittest.TestCase):
     """A private home (config, data, runtime folder) for vimbra-upload, and a picture in it."""
 
     upload = None  # the program, set by the test's main
-    delete_probe = None  # destination_delete_probe, likewise
+    probe = None  # destination_probe, likewise
 
     def setUp(self):
         self.home_dir = tempfile.TemporaryDirectory()
@@ -86,7 +86,15 @@ class ProgramTest(unittest.TestCase):
                               text=True, timeout=120)
 
     def delete(self, name, stored_path):
-        return subprocess.run([self.delete_probe, name, stored_path], env=self.env,
+        return subprocess.run([self.probe, "delete", name, stored_path], env=self.env,
+                              capture_output=True, text=True, timeout=120)
+
+    def cancel_upload(self, name, size=8 * 1024 * 1024):
+        """Uploads a file of size bytes and cancels it once its first bytes are sent."""
+        path = os.path.join(self.home, "work", "large.png")
+        with open(path, "wb") as f:
+            f.write(tiny_png() + os.urandom(size))
+        return subprocess.run([self.probe, "cancel", name, path], env=self.env,
                               capture_output=True, text=True, timeout=120)
 
     def stored_as(self, result):
