@@ -11,6 +11,20 @@ namespace vimbra::cli {
 namespace {
 // A description is a few kilobytes; anything much larger is not one.
 constexpr qint64 kMaxDescriptionBytes = 1024 * 1024;
+
+// Keeps the destination and prints the name it got (0), or why it cannot be kept (1).
+int Keep(destinations::Destination destination, destinations::DestinationStore& store,
+         QTextStream& out, QTextStream& err) {
+    QString why;
+    const auto name = store.add(std::move(destination), &why);
+    if (!name) {
+        err << QStringLiteral("vimbra-upload: the destination cannot be kept: %1").arg(why)
+            << Qt::endl;
+        return 1;
+    }
+    out << *name << Qt::endl;
+    return 0;
+}
 } // namespace
 
 int RunAddDestination(const QString& file, destinations::DestinationStore& store, QTextStream& out,
@@ -34,15 +48,7 @@ int RunAddDestination(const QString& file, destinations::DestinationStore& store
             << Qt::endl;
         return 1;
     }
-    QString why;
-    const auto name = store.add(std::move(*read.destination), &why);
-    if (!name) {
-        err << QStringLiteral("vimbra-upload: the destination cannot be kept: %1").arg(why)
-            << Qt::endl;
-        return 1;
-    }
-    out << *name << Qt::endl;
-    return 0;
+    return Keep(std::move(*read.destination), store, out, err);
 }
 
 int RunAddStorageDestination(const QString& url, const QString& publicBase,
@@ -63,15 +69,7 @@ int RunAddStorageDestination(const QString& url, const QString& publicBase,
         err << QStringLiteral("vimbra-upload: warning: plain FTP sends the password and the "
                               "pictures unencrypted; ftps:// encrypts them")
             << Qt::endl;
-    QString why;
-    const auto name = store.add(std::move(*read.destination), &why);
-    if (!name) {
-        err << QStringLiteral("vimbra-upload: the destination cannot be kept: %1").arg(why)
-            << Qt::endl;
-        return 1;
-    }
-    out << *name << Qt::endl;
-    return 0;
+    return Keep(std::move(*read.destination), store, out, err);
 }
 
 int RunListDestinations(const destinations::DestinationStore& store, QTextStream& out) {

@@ -2,6 +2,7 @@
 
 #include "hosts/Multipart.h"
 #include "hosts/WebAddress.h"
+#include "hosts/destinations/PictureFile.h"
 #include "hosts/destinations/RemoteFolder.h"
 #include "hosts/destinations/RequestParts.h"
 #include "hosts/destinations/S3Upload.h"
@@ -16,21 +17,6 @@
 namespace vimbra::destinations {
 
 namespace {
-
-QByteArray PictureType(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("png"))
-        return "image/png";
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return "image/jpeg";
-    if (suffix == QLatin1String("gif"))
-        return "image/gif";
-    if (suffix == QLatin1String("bmp"))
-        return "image/bmp";
-    if (suffix == QLatin1String("webp"))
-        return "image/webp";
-    return "application/octet-stream";
-}
 
 QByteArray NewDelimiterLine() {
     QByteArray random(12, '\0');
@@ -141,12 +127,9 @@ UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const Q
             return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
         });
     } else {
-        body = std::make_unique<SegmentedBody>();
-        QString reason;
-        if (!body->addFile(path, &reason)) {
-            outcome.error = QStringLiteral("Cannot open file \"%1\": %2").arg(path, reason);
+        body = OpenPicture(path, &outcome.error);
+        if (!body)
             return outcome;
-        }
     }
 
     client.setURL(parts->address.toUtf8());

@@ -1,5 +1,6 @@
 #include "hosts/destinations/RemoteFolder.h"
 
+#include "hosts/destinations/PictureFile.h"
 #include "hosts/destinations/StoredName.h"
 #include "net/CurlHandles.h"
 #include "net/HttpCli.h"
@@ -298,18 +299,15 @@ UploadOutcome UploadToRemoteFolder(HttpCli& client, const Destination& d, const 
         return outcome;
     }
 
-    SegmentedBody body;
-    QString reason;
-    if (!body.addFile(path, &reason)) {
-        outcome.error = QStringLiteral("Cannot open file \"%1\": %2").arg(path, reason);
+    const std::unique_ptr<SegmentedBody> body = OpenPicture(path, &outcome.error);
+    if (!body)
         return outcome;
-    }
     const QString temporary = TemporaryName();
     QList<QByteArray> after{session.renameCommand(temporary, name)};
     if (!IsSftp(d))
         after << "RNTO " + name.toUtf8();
     QByteArray ignored;
-    if (!session.run(UrlOf(d, s.folder + temporary), &body, {}, after, false, ignored)) {
+    if (!session.run(UrlOf(d, s.folder + temporary), body.get(), {}, after, false, ignored)) {
         outcome.error = session.failureText(QStringLiteral("to store ") + name);
         // Whatever arrived of the picture goes again, where the server lets us.
         const QByteArray remove = IsSftp(d) ? "rm " + SftpArgument(s.folder + temporary)

@@ -1,5 +1,6 @@
 #include "hosts/destinations/S3Upload.h"
 
+#include "hosts/destinations/PictureFile.h"
 #include "hosts/destinations/StoredName.h"
 #include "net/CurlLibrary.h"
 #include "net/HttpCli.h"
@@ -33,19 +34,6 @@ QByteArray ObjectUrl(const StorageSettings& s, const QString& key) {
         base = endpoint.toString(QUrl::FullyEncoded);
     }
     return base.toUtf8() + '/' + QUrl::toPercentEncoding(key, "/");
-}
-
-QByteArray PictureType(const QString& name) {
-    const QString ext = ExtensionOf(name).toLower();
-    if (ext == QLatin1String(".png"))
-        return "image/png";
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
-        return "image/jpeg";
-    if (ext == QLatin1String(".gif"))
-        return "image/gif";
-    if (ext == QLatin1String(".bmp"))
-        return "image/bmp";
-    return "application/octet-stream";
 }
 
 // The Code and Message of an S3 error answer, as one line.
@@ -179,18 +167,15 @@ UploadOutcome UploadToS3(HttpCli& client, const Destination& d, const QString& p
         return outcome;
     }
 
-    SegmentedBody body;
-    QString reason;
-    if (!body.addFile(path, &reason)) {
-        outcome.error = QStringLiteral("Cannot open file \"%1\": %2").arg(path, reason);
+    const std::unique_ptr<SegmentedBody> body = OpenPicture(path, &outcome.error);
+    if (!body)
         return outcome;
-    }
     for (int i = 0;; ++i) {
         HttpCli::HeaderList headers{{"Content-Type", PictureType(name)}, {"If-None-Match", "*"}};
         if (!s.acl.isEmpty())
             headers.append(qMakePair(QByteArray("x-amz-acl"), s.acl.toUtf8()));
         client.setContentTypePost(PictureType(name));
-        if (session.request("PUT", ObjectUrl(s, s.prefix + name), &body, headers, answer))
+        if (session.request("PUT", ObjectUrl(s, s.prefix + name), body.get(), headers, answer))
             break;
         // Taken since it was looked up: the service honours If-None-Match.
         if (session.status() == 412 && i < kTriesForAFreeName) {
