@@ -3,11 +3,28 @@
 certificate. Prints "ready" once it listens.
 
 usage: ftp_server.py PORT ROOT USER PASSWORD PERMISSIONS [CERTFILE KEYFILE]
+With FTP_DROP_AFTER=N in the environment, the server hangs up on a client (control and data
+connection) once it has received N bytes of a file.
 """
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+
+DROP_AFTER = int(os.environ.get("FTP_DROP_AFTER", "0"))
+
+
+def dropping(base):
+    """base, hanging up once DROP_AFTER bytes of a file came in."""
+
+    class Dropping(base):
+        def handle_read_event(self):
+            super().handle_read_event()
+            if DROP_AFTER and self.tot_bytes_received >= DROP_AFTER:
+                self.cmd_channel.close()
+
+    return Dropping
 from pyftpdlib.servers import FTPServer
 
 
@@ -16,6 +33,7 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm=perm)
     handler = FTPHandler
+    handler.dtp_handler = dropping(DTPHandler)
     if len(sys.argv) > 6:
         from OpenSSL import SSL
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
@@ -28,7 +46,7 @@ def main():
                 return self._ssl_accepting or super().readable()
 
         handler = TLS_FTPHandler
-        handler.dtp_handler = DataHandler
+        handler.dtp_handler = dropping(DataHandler)
         context = SSL.Context(SSL.TLS_SERVER_METHOD)
         context.use_certificate_chain_file(sys.argv[6])
         context.use_privatekey_file(sys.argv[7])

@@ -56,12 +56,13 @@ class FtpTest(ProgramTest):
         os.makedirs(self.certs)
         self.ca, self.cert, self.key = make_certificates(self.certs)
 
-    def start_server(self, tls=True, perm="elradfmw"):
+    def start_server(self, tls=True, perm="elradfmw", drop_after=0):
         for _ in range(5):
             self.port = free_port()
             args = [sys.executable, os.path.join(HERE, "ftp_server.py"), str(self.port), self.srv,
                     "alice", PASSWORD, perm] + ([self.cert, self.key] if tls else [])
-            process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       env=dict(os.environ, FTP_DROP_AFTER=str(drop_after)))
             self.addCleanup(end, process)
             if wait_listening(self.port, process):
                 return
@@ -140,6 +141,20 @@ class FtpTest(ProgramTest):
         self.start_server()
         cancelled = self.cancel_upload(self.add_ftp())
         self.assertEqual(cancelled.returncode, 0, cancelled.stderr)
+        self.assertEqual(self.stored(), [])
+
+    def test_a_server_that_hangs_up_midway_keeps_nothing(self):
+        # The server drops the connection after 256 KiB of the picture; the temporary file is
+        # removed through a new connection.
+        self.start_server(drop_after=256 * 1024)
+        name = self.add_ftp()
+        big = os.path.join(self.home, "work", "big.png")
+        with open(big, "wb") as f:
+            f.write(os.urandom(4 * 1024 * 1024))
+        result = subprocess.run([self.probe, "upload", name, big], env=self.env,
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("The connection to the server broke off", result.stderr)
         self.assertEqual(self.stored(), [])
 
     def test_wrong_password_is_refused_without_showing_it(self):

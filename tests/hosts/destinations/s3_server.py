@@ -95,6 +95,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = b""
         if self.command == "PUT":
             length = int(self.headers.get("Content-Length") or 0)
+            if server.drop_after:
+                self.rfile.read(min(length, server.drop_after))
+                self.close_connection = True
+                return
             body = self.rfile.read(length)
             if len(body) != length:  # the client went away: S3 keeps nothing of it
                 self.close_connection = True
@@ -136,6 +140,7 @@ class S3Server(http.server.ThreadingHTTPServer):
         self.objects = {}
         self.hidden = set()  # keys HEAD does not find, as if put meanwhile by someone else
         self.honour_if_none_match = True
+        self.drop_after = 0  # hang up without an answer after this many bytes of a PUT
         self.requests = []
         self.refusals = []  # the error codes answered
         self.lock = threading.Lock()
