@@ -97,7 +97,14 @@ int CheckServerKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmat
 class Session {
 public:
     Session(HttpCli& client, const Destination& d, const StorageContext& context)
-        : client_(client), d_(d), s_(d.storage) {
+        : library_(HttpCli::KeepOpen()), client_(client), d_(d), s_(d.storage) {
+        // The listing, the upload and a clean-up go over one login where the library lets them.
+        if (library_) {
+            share_.reset(curl::Lib().share_init());
+            if (share_ && curl::Lib().share_setopt(share_.get(), CURLSHOPT_SHARE,
+                                                   CURL_LOCK_DATA_CONNECT) != CURLSHE_OK)
+                share_.reset();
+        }
         hostKey_.files = {context.userKnownHostsFile, context.knownHostsFile};
         hostKey_.host = s_.host;
         hostKey_.port = PortOf(d);
@@ -118,8 +125,7 @@ public:
     bool run(const QByteArray& url, RequestBody* upload, const QList<QByteArray>& before,
              const QList<QByteArray>& after, bool listing, QByteArray& received) {
         // The command lists are curl's: the library stays loaded until they are freed.
-        const std::shared_ptr<const void> library = HttpCli::KeepOpen();
-        if (!library) {
+        if (!library_) {
             // The request fails at once, and says why the library cannot be loaded.
             client_.setURL(url);
             return client_.Perform({}, nullptr, received);
@@ -145,6 +151,8 @@ public:
             };
             if (!password.isEmpty())
                 set(CURLOPT_PASSWORD, password.constData());
+            if (share_)
+                set(CURLOPT_SHARE, share_.get());
             if (pre)
                 set(CURLOPT_QUOTE, pre.get());
             if (post)
@@ -258,6 +266,9 @@ public:
     const HostKeyCheck& hostKey() const { return hostKey_; }
 
 private:
+    // Declared first: the library stays loaded until the shared connections are let go.
+    std::shared_ptr<const void> library_;
+    curl::Share share_;
     HttpCli& client_;
     const Destination& d_;
     const StorageSettings& s_;
