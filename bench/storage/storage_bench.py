@@ -37,20 +37,21 @@ class Bench:
     """Mixed into each kind's test case: its setUp starts nothing; run() does the measuring."""
 
     def measure(self, name, references, clean):
-        rows = []
-        for label, command in [("vimbra", [self.probe, "upload", name, self.big])] + references:
-            times = []
-            for _ in range(RUNS):
+        tools = [("vimbra", [self.probe, "upload", name, self.big])] + references
+        times = {label: [] for label, _ in tools}
+        # The tools take turns, so that the load of a shared machine falls on each alike.
+        for _ in range(RUNS):
+            for label, command in tools:
                 clean()
-                times.append(timed(command, self.env))
-            best = min(t for t, _ in times)
-            peak = max(k for _, k in times)
-            rows.append((label, best, SIZE / best / 1e6, peak))
-            clean()
-        base = {label: mbps for label, _, mbps, _ in rows}
-        for label, best, mbps, peak in rows:
-            RESULTS.append("%-5s %-9s %7.2f s %8.1f MB/s %8.1f MiB  ratio vimbra/this %.2f" % (
-                self.kind, label, best, mbps, peak / 1024, base["vimbra"] / mbps))
+                times[label].append(timed(command, self.env))
+        clean()
+        rows = [(label, min(t for t, _ in times[label]), max(k for _, k in times[label]))
+                for label, _ in tools]
+        vimbra = rows[0][1]
+        for label, best, peak in rows:
+            RESULTS.append("%-5s %-9s %7.2f s %8.1f MB/s %8.1f MiB  throughput vimbra/this %.2f"
+                           % (self.kind, label, best, SIZE / best / 1e6, peak / 1024,
+                              best / vimbra))
 
     def make_big(self):
         self.big = os.path.join(self.home, "work", "big.png")
