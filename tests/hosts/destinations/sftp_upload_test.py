@@ -11,8 +11,10 @@ usage: sftp_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_probe
 import getpass
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 from storage_support import ProgramTest, end, free_port, wait_listening
@@ -70,6 +72,7 @@ class SftpTest(ProgramTest):
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             self.addCleanup(end, process)
             if wait_listening(self.port, process):
+                self.sshd = process
                 return
             why = process.stderr.read().decode(errors="replace") if process.poll() is not None \
                 else "it does not listen"
@@ -161,6 +164,33 @@ class SftpTest(ProgramTest):
         self.know_host(self.host_public)
         cancelled = self.cancel_upload(self.add_sftp())
         self.assertEqual(cancelled.returncode, 0, cancelled.stderr)
+        self.assertEqual(self.stored(), [])
+
+    def test_a_server_that_hangs_up_midway_keeps_nothing(self):
+        # The session's sshd processes are killed once the temporary file is growing; the
+        # listening sshd stays, and the clean-up removes the temporary file over a new login.
+        self.start_sshd("PasswordAuthentication no")
+        self.know_host(self.host_public)
+        name = self.add_sftp()
+        big = os.path.join(self.home, "work", "big.png")
+        with open(big, "wb") as f:
+            for _ in range(256):
+                f.write(os.urandom(1 << 20))
+        upload = subprocess.Popen([self.probe, "upload", name, big], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(end, upload)
+        deadline = time.monotonic() + 60
+        while not any(n.startswith(".vimbra-upload-") and
+                      os.path.getsize(os.path.join(self.srv, n)) > 0 for n in self.stored()):
+            self.assertLess(time.monotonic(), deadline, "the upload did not start")
+            self.assertIsNone(upload.poll(), "the upload ended before it could be cut off")
+            time.sleep(0.005)  # polling a condition
+        with open("/proc/%d/task/%d/children" % (self.sshd.pid, self.sshd.pid)) as f:
+            for pid in f.read().split():
+                os.kill(int(pid), signal.SIGKILL)
+        out, err = upload.communicate(timeout=120)
+        self.assertEqual(upload.returncode, 1, err)
+        self.assertIn("The connection to the server broke off", err)
         self.assertEqual(self.stored(), [])
 
     def test_changed_host_key_is_refused_and_nothing_sent(self):
