@@ -9,7 +9,7 @@ packages=(
     libxcb-composite0-dev libxcb-damage0-dev libxcb-render0-dev libxcb-render-util0-dev
     libxcb-randr0-dev libxcb-xinput-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-svg-dev desktop-file-utils appstream groff-base
+    qt6-svg-dev desktop-file-utils appstream groff-base shared-mime-info
     xvfb xauth openbox xdotool wmctrl xclip x11-utils dbus-x11 fonts-dejavu-core trayer xcompmgr
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy qt6-base-private-dev
     libpipewire-0.3-dev

@@ -2,6 +2,7 @@
 // one, as the program does, and prints the milliseconds each took, up to the main window being
 // exposed on the screen. Usage: startup-phases (on an X display, with a throw-away home).
 #include "app/TVimbraMainForm.h"
+#include "hosts/destinations/DestinationFolder.h"
 #include "platform/Platform.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SingleInstance.h"
@@ -31,7 +32,9 @@ int main(int argc, char** argv) {
     const vimbra::HostAddresses hosts = vimbra::HostAddresses::Load(*platform.preferences);
     const bool extra = !platform.singleInstance->tryAcquire();
     phase("preferences, lock");
-    auto main = std::make_unique<vimbra::TVimbraMainForm>(platform, hosts, extra);
+    vimbra::destinations::DestinationFolder destinations(
+        vimbra::destinations::DefaultDestinationFolder());
+    auto main = std::make_unique<vimbra::TVimbraMainForm>(platform, hosts, extra, destinations);
     phase("main window");
     auto settings = std::make_unique<vimbra::TSettings>(*platform.preferences, *platform.dialogs,
                                                         main->state().AppDataFolder);

@@ -11,6 +11,7 @@
 #include "app/TVimbraMainForm.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
+#include "hosts/destinations/DestinationFolder.h"
 #include "platform/fake/FakePlatform.h"
 #include "storage/HostAddresses.h"
 #include "storage/Preferences.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     vimbra::HostAddresses hosts = vimbra::HostAddresses::Load(*fp.preferences);
     hosts.versionCheck = QStringLiteral("http://127.0.0.1:9/");
     vimbra::StoredPreferences prefs{*fp.preferences};
-    vimbra::TVimbraMainForm form(fp.platform, hosts, false);
+    vimbra::destinations::DestinationFolder destinations(home.filePath(QStringLiteral("dest")));
+    vimbra::TVimbraMainForm form(fp.platform, hosts, false, destinations);
     form.setPreferences(&prefs);
     form.show();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 namespace vimbra {
 
@@ -8,6 +9,9 @@ class PreferenceStore;
 // position is stored as the other windows' is, by RestorePlacement/SavePlacement).
 struct MainFormValues {
     int ComboBox1_ItemIndex = 0; // UploadHost: 0 Vimbra, 1 Korvel
+    // A destination of the user's chosen in ComboBox1, by name; the index says 0 then, so that
+    // a version without destinations takes the Vimbra host.
+    QString ComboBox1_Destination;
     bool directlink_Checked = true;
     int PopupMenu2_Tag = 0;    // 1 once the area-capture usage hint was shown
     int ModeBox_ItemIndex = 2; // UploadMode: 0 capture & upload, 1 only capture, 2 only upload

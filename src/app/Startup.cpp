@@ -13,6 +13,7 @@
 #include "app/upload/UploadCycle.h"
 #include "capture/naming/CaptureDateFormat.h"
 #include "controls/AboutForm.h"
+#include "hosts/destinations/DestinationFolder.h"
 #include "platform/CaptureCommands.h"
 #include "platform/ContextMenus.h"
 #include "platform/Dialogs.h"
@@ -42,6 +43,7 @@ ProgramWindows::~ProgramWindows() {
     settings.reset();
     about.reset();
     mainForm.reset();
+    destinations.reset();
 }
 
 QString PendingJournalPath(const QString& appDataFolder) {
@@ -74,7 +76,10 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     if (!extraInstance)
         RemoveLeftoverTempFiles(platform.paths->GetTempFolder(), left.files);
 
-    w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance);
+    // The one place that decides where the user's destinations are kept.
+    w.destinations =
+        std::make_unique<destinations::DestinationFolder>(destinations::DefaultDestinationFolder());
+    w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance, *w.destinations);
     TVimbraMainForm& main = *w.mainForm;
     w.about = std::make_unique<AboutWindow>(hosts, *platform.shell);
 

@@ -3,6 +3,10 @@
 
 #include <memory>
 
+namespace vimbra::destinations {
+class DestinationStore;
+}
+
 namespace vimbra {
 
 struct Platform;
@@ -18,6 +22,8 @@ QString PendingJournalPath(const QString& appDataFolder);
 
 // The windows of a running program, created in their start-up order (and destroyed in reverse).
 struct ProgramWindows {
+    // The user's own upload destinations, which the main window lists and uploads to.
+    std::unique_ptr<destinations::DestinationStore> destinations;
     // The full instance's journal of pictures waiting for upload (none in an extra instance).
     std::unique_ptr<PendingJournal> journal;
     std::unique_ptr<TVimbraMainForm> mainForm;

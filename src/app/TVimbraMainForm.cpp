@@ -8,6 +8,7 @@
 #include "app/capture/MainFormCapture.h"
 #include "app/log/UploadLogController.h"
 #include "app/tray/TrayPane.h"
+#include "app/upload/HostChooser.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
 #include "controls/Artwork.h"
@@ -44,11 +45,11 @@
 namespace vimbra {
 
 TVimbraMainForm::TVimbraMainForm(Platform& platform, HostAddresses hosts, bool extraInstance,
-                                 QWidget* parent)
+                                 destinations::DestinationStore& destinations, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      platform_(platform), hosts_(std::move(hosts)) {
+      platform_(platform), destinations_(destinations), hosts_(std::move(hosts)) {
     state_.ExtraInstanceFlag = extraInstance;
     setObjectName(QStringLiteral("VimbraMainForm"));
     setFont(DesignFont());
@@ -112,7 +113,7 @@ void TVimbraMainForm::FormCreate() {
         c_.Bevel3->setVisible(false);
     }
     // The pending list and the upload cycle; FilesList, the window and ListView1 take drops.
-    upload_ = new MainFormUpload(*this, platform_);
+    upload_ = new MainFormUpload(*this, platform_, destinations_);
     capture_ = new MainFormCapture(*this, platform_);
     tray_ = new TrayPane({*this, platform_.tray.get(), platform_.notifications.get(),
                           *platform_.windows, c_.ButtonPasteFromClipboard,
@@ -178,6 +179,10 @@ void TVimbraMainForm::Timer1Timer() {
     if (HandOffCommandLine && HandOffCommandLine())
         ContinueUploadsTimer.start();
     Q_EMIT firstTickDone();
+}
+
+void TVimbraMainForm::ReloadDestinations() {
+    upload_->chooser().Reload();
 }
 
 void TVimbraMainForm::CheckVersion() {
@@ -249,7 +254,7 @@ void TVimbraMainForm::setLogPanelShown(bool shown) {
 
 void TVimbraMainForm::restoreStoredValues() {
     const MainFormValues v = LoadMainFormValues(*platform_.preferences);
-    c_.ComboBox1->setCurrentIndex(v.ComboBox1_ItemIndex);
+    upload_->chooser().Restore(v.ComboBox1_ItemIndex, v.ComboBox1_Destination);
     c_.directlink->setChecked(v.directlink_Checked);
     uploadLog_->SetPopupMenu2Tag(v.PopupMenu2_Tag);
     c_.ModeBox->setCurrentIndex(v.ModeBox_ItemIndex);
@@ -261,6 +266,7 @@ void TVimbraMainForm::saveStoredValues() {
     saved_ = true;
     MainFormValues v;
     v.ComboBox1_ItemIndex = c_.ComboBox1->currentIndex();
+    v.ComboBox1_Destination = upload_->chooser().chosenDestination();
     v.directlink_Checked = c_.directlink->isChecked();
     v.PopupMenu2_Tag = uploadLog_->PopupMenu2Tag();
     v.ModeBox_ItemIndex = c_.ModeBox->currentIndex();

@@ -7,6 +7,10 @@
 #include <QWidget>
 #include <functional>
 
+namespace vimbra::destinations {
+class DestinationStore;
+}
+
 namespace vimbra {
 
 struct Platform;
@@ -24,8 +28,9 @@ class VersionCheckPane;
 class TVimbraMainForm : public QWidget {
     Q_OBJECT
 public:
+    // `destinations`: the user's own upload destinations, listed in ComboBox1 after the hosts.
     TVimbraMainForm(Platform& platform, HostAddresses hosts, bool extraInstance,
-                    QWidget* parent = nullptr);
+                    destinations::DestinationStore& destinations, QWidget* parent = nullptr);
     ~TVimbraMainForm() override;
 
     const MainFormControls& controls() const { return c_; }
@@ -44,6 +49,10 @@ public:
     // The live preferences (the settings window's controls); set during start-up.
     void setPreferences(const Preferences* preferences) { preferences_ = preferences; }
     const Preferences* preferences() const { return preferences_; }
+
+    // Lists the destinations in ComboBox1 again (after they were added, changed or removed);
+    // the chosen one stays chosen while it exists.
+    void ReloadDestinations();
 
     // Asks the maker's endpoint for a newer version (Button1 and the first tick).
     void CheckVersion();
@@ -99,6 +108,7 @@ private:
     void beginEnding();
 
     Platform& platform_;
+    destinations::DestinationStore& destinations_;
     HostAddresses hosts_;
     AppState state_;
     MainFormControls c_;

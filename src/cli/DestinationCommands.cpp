@@ -4,14 +4,9 @@
 #include "hosts/destinations/StorageUrl.h"
 #include "hosts/destinations/SxcuImport.h"
 
-#include <QFile>
-
 namespace vimbra::cli {
 
 namespace {
-// A description is a few kilobytes; anything much larger is not one.
-constexpr qint64 kMaxDescriptionBytes = 1024 * 1024;
-
 // Keeps the destination and prints the name it got (0), or why it cannot be kept (1).
 int Keep(destinations::Destination destination, destinations::DestinationStore& store,
          QTextStream& out, QTextStream& err) {
@@ -29,23 +24,9 @@ int Keep(destinations::Destination destination, destinations::DestinationStore& 
 
 int RunAddDestination(const QString& file, destinations::DestinationStore& store, QTextStream& out,
                       QTextStream& err) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        err << QStringLiteral("vimbra-upload: cannot read %1: %2").arg(file, in.errorString())
-            << Qt::endl;
-        return 1;
-    }
-    const QByteArray bytes = in.read(kMaxDescriptionBytes + 1);
-    if (bytes.size() > kMaxDescriptionBytes) {
-        err << QStringLiteral("vimbra-upload: %1 is too large for a destination description")
-                   .arg(file)
-            << Qt::endl;
-        return 1;
-    }
-    destinations::ImportResult read = destinations::ParseSxcu(bytes);
+    destinations::ImportResult read = destinations::ReadSxcuFile(file);
     if (!read.destination) {
-        err << QStringLiteral("vimbra-upload: %1 is refused: %2").arg(file, read.reason)
-            << Qt::endl;
+        err << QStringLiteral("vimbra-upload: ") << read.reason << Qt::endl;
         return 1;
     }
     return Keep(std::move(*read.destination), store, out, err);

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "hosts/CliUpload.h"
 #include "hosts/SizeText.h"
+#include "hosts/destinations/DestinationClient.h"
 #include "hosts/destinations/DestinationStore.h"
 #include "hosts/destinations/DestinationUpload.h"
 #include "imaging/ProcessResize.h"
@@ -32,15 +33,6 @@ private:
     QTextStream& err_;
 };
 
-// The destinations' client speaks HTTP/1.1 and says who it is; everything else as the hosts'.
-HttpCliSettings DestinationClientSettings() {
-    HttpCliSettings settings = HttpCliSettings::Uploads();
-    settings.agent = "VimbraUploader/2.15";
-    settings.accept = "*/*";
-    settings.http11 = true;
-    return settings;
-}
-
 } // namespace
 
 int RunUpload(const CommandLine& cl, const PreferenceStore& store, const Paths& paths,
@@ -49,17 +41,29 @@ int RunUpload(const CommandLine& cl, const PreferenceStore& store, const Paths& 
     UploadArguments args;
     args.files = cl.files;
     std::optional<destinations::Destination> destination;
-    if (cl.host == QLatin1String("vimbra")) {
+    // Without --host, the window's choice: a destination chosen there is stored by name.
+    const bool chosenInWindow = cl.host.isEmpty();
+    const QString host =
+        chosenInWindow
+            ? store.value(QLatin1String(destinations::kChosenDestinationKey)).value_or(QString())
+            : cl.host;
+    if (host == QLatin1String("vimbra")) {
         args.host = 0;
-    } else if (cl.host == QLatin1String("korvel")) {
+    } else if (host == QLatin1String("korvel")) {
         args.host = 1;
-    } else if (!cl.host.isEmpty()) {
+    } else if (!host.isEmpty()) {
         QString why;
-        destination = destinations.find(cl.host, &why);
-        if (!destination) {
+        destination = destinations.find(host, &why);
+        if (!destination && chosenInWindow) {
+            err << QStringLiteral("vimbra-upload: the chosen upload destination \"%1\" no longer "
+                                  "exists; the Vimbra host takes the pictures")
+                       .arg(host)
+                << Qt::endl;
+            args.host = 0;
+        } else if (!destination) {
             err << QStringLiteral("vimbra-upload: unknown host \"%1\" (vimbra, korvel or one of "
                                   "the names --destinations lists)")
-                       .arg(cl.host)
+                       .arg(host)
                 << Qt::endl;
             if (!why.isEmpty())
                 err << why << Qt::endl;
@@ -86,13 +90,9 @@ int RunUpload(const CommandLine& cl, const PreferenceStore& store, const Paths& 
                   out,
                   err};
     // Declared before the sender that uses it, so it outlives every upload.
-    HttpCli client(DestinationClientSettings());
+    HttpCli client(destinations::DestinationClientSettings());
     if (destination) {
-        HttpTimeouts timeouts;
-        if (const auto stall = store.intValue(QStringLiteral("Destinations/StallSeconds"));
-            stall && *stall > 0)
-            timeouts.stall = std::chrono::seconds(*stall);
-        client.setTimeouts(timeouts);
+        client.setTimeouts(destinations::DestinationTimeouts(store));
         destinations::StorageContext context;
         context.acceptedHostKey = cl.acceptHostKey;
         run.sendElsewhere = [&client, &destination, &err, context](const QString& path) {

@@ -1,5 +1,7 @@
 #include "send/SendArgs.h"
 
+#include "platform/HostKeyword.h"
+
 namespace vimbra::send {
 
 namespace {
@@ -14,7 +16,15 @@ std::optional<CaptureCommand> CommandOption(const QString& arg) {
 SendArgs ParseSendArgs(const QStringList& args) {
     SendArgs a;
     bool optionsDone = false;
+    bool hostNext = false;
+    bool hostGiven = false;
     for (const QString& arg : args) {
+        if (hostNext) {
+            a.host = arg;
+            hostGiven = true;
+            hostNext = false;
+            continue;
+        }
         if (!optionsDone && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
             if (arg == QLatin1String("--")) {
                 optionsDone = true;
@@ -27,6 +37,15 @@ SendArgs ParseSendArgs(const QStringList& args) {
             if (arg == QLatin1String("--version")) {
                 a.mode = SendArgs::Mode::Version;
                 return a;
+            }
+            if (arg == QLatin1String("--host")) {
+                hostNext = true;
+                continue;
+            }
+            if (arg.startsWith(QLatin1String("--host="))) {
+                a.host = arg.mid(7);
+                hostGiven = true;
+                continue;
             }
             if (const std::optional<CaptureCommand> command = CommandOption(arg)) {
                 // Repeated, as two different ones: one command a call.
@@ -44,13 +63,23 @@ SendArgs ParseSendArgs(const QStringList& args) {
             continue; // the program skips empty arguments too
         a.programArgs << arg;
     }
+    if (hostNext || (hostGiven && a.host.isEmpty())) {
+        a.error = QStringLiteral("--host needs a name");
+        return a;
+    }
+    if (!a.host.isEmpty()) {
+        a.keyword = HostKeywordFor(a.host);
+        a.programArgs << a.keyword;
+    }
     if (a.command && !a.programArgs.isEmpty()) {
         a.error = QStringLiteral("a capture command takes no files or host keyword");
         return a;
     }
     a.files = a.programArgs;
-    if (!a.files.isEmpty() &&
-        (a.files.last() == QLatin1String("vimbra") || a.files.last() == QLatin1String("korvel")))
+    if (!a.host.isEmpty())
+        a.files.removeLast(); // the keyword of --host
+    else if (!a.files.isEmpty() && (a.files.last() == QLatin1String("vimbra") ||
+                                    a.files.last() == QLatin1String("korvel")))
         a.keyword = a.files.takeLast();
     a.mode = SendArgs::Mode::Send;
     return a;
@@ -67,14 +96,17 @@ QString BuildHandOffText(const QStringList& absolutePaths, const QString& keywor
 
 QString SendUsageText() {
     return QStringLiteral(
-        "Usage: vimbra-send [FILE...] [vimbra|korvel]\n"
+        "Usage: vimbra-send [--host NAME] [FILE...] [vimbra|korvel]\n"
         "       vimbra-send --area | --window | --active | --clipboard\n"
         "\n"
         "Hands pictures to the running Vimbra Uploader, which queues and uploads them, and\n"
         "brings its window to the front; without files it only brings the window to the front.\n"
         "A last argument \"vimbra\" or \"korvel\" also chooses the image host for these and later\n"
-        "uploads. When the program is not running, it is started with the files, and this waits\n"
-        "until it takes them; senders called close together end in one program.\n"
+        "uploads; --host NAME does the same for \"vimbra\", \"korvel\" or the name of one of your\n"
+        "own upload destinations (vimbra-upload --destinations lists them). A destination\n"
+        "description (.sxcu) is not uploaded: the program offers to add it.\n"
+        "When the program is not running, it is started with the files (and the host), and this\n"
+        "waits until it takes them; senders called close together end in one program.\n"
         "\n"
         "A capture command asks the program (started if it is not running) to capture as its\n"
         "buttons do, without bringing its window to the front; bind it to a key in the desktop's\n"

@@ -1,4 +1,5 @@
 // vimbra-send: hands pictures to the running Vimbra Uploader, or starts it with them.
+#include "hosts/destinations/DestinationFolder.h"
 #include "platform/HandOffChannel.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "send/SendArgs.h"
@@ -48,6 +49,19 @@ int main(int argc, char** argv) {
         break;
     }
     args.undecodable = UndecodableArguments(argc, argv);
+    // A destination the user does not have takes nothing: no picture goes to a host it was not
+    // meant for.
+    if (!args.host.isEmpty() && args.host != QLatin1String("vimbra") &&
+        args.host != QLatin1String("korvel") &&
+        !vimbra::destinations::DestinationFolder(vimbra::destinations::DefaultDestinationFolder())
+             .names()
+             .contains(args.host)) {
+        err << QStringLiteral("vimbra-send: unknown host \"%1\" (vimbra, korvel or one of the "
+                              "names vimbra-upload --destinations lists); nothing was handed over")
+                   .arg(args.host)
+            << Qt::endl;
+        return 2;
+    }
 
     vimbra::LinuxSender sender = vimbra::MakeLinuxSender(10000);
     vimbra::send::SendSystem system{*sender.client,

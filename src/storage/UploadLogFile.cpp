@@ -58,15 +58,22 @@ QStringList UploadLogCaptions() {
             QStringLiteral("URL")};
 }
 
+QStringList UploadLogExtras() {
+    return {QStringLiteral("Destination"), QStringLiteral("DeletionURL")};
+}
+
 QByteArray ListViewXMLBytes(const ListViewTable& table) {
     QString text;
     const QString crlf = QStringLiteral("\r\n");
-    const PlainValueRule plain(table.captions);
+    const QStringList names = table.captions + table.extras;
+    const PlainValueRule plain(names);
     for (const QStringList& row : table.rows) {
         text += QStringLiteral("<") + kRecord + QStringLiteral(">") + crlf;
-        for (qsizetype c = 0; c < table.captions.size(); ++c) {
-            const QString& caption = table.captions[c];
+        for (qsizetype c = 0; c < names.size(); ++c) {
+            const QString& caption = names[c];
             const QString value = row.value(c);
+            if (c >= table.captions.size() && value.isEmpty())
+                continue;
             text += QStringLiteral("  <") + caption + QStringLiteral(">") +
                     (plain.readsBack(value) ? value : ProtectedValueText(value)) +
                     QStringLiteral("</") + caption + QStringLiteral(">") + crlf;
@@ -113,7 +120,7 @@ FileResult LoadListViewXML(ListViewTable& table, const QString& filePath, qint64
         return FileResult::failure(TooLargeText(bytes.size(), maxBytes));
     if (file.error() != QFileDevice::NoError)
         return FileResult::failure(file.errorString());
-    table.rows = ParseListViewXML(bytes, table.captions);
+    table.rows = ParseListViewXML(bytes, table.captions + table.extras);
     return {};
 }
 

@@ -11,20 +11,26 @@
 namespace vimbra {
 
 // A list in report view, as plain data: the column captions and, per row, one text per column
-// (the row's caption first, then its sub-items).
+// (the row's caption first, then its sub-items), followed by one text per extra child.
 struct ListViewTable {
     QStringList captions;
     std::vector<QStringList> rows;
+    // Children a record may have beyond its columns, written after them and only when not
+    // empty; readers that do not know them skip them.
+    QStringList extras = {};
     bool operator==(const ListViewTable&) const = default;
 };
 
 // The columns of the upload log, in order.
 QStringList UploadLogCaptions();
+// The upload log's extra children: the name of the destination of the user's that took the
+// picture and the deletion address it gave (neither for the two built-in hosts).
+QStringList UploadLogExtras();
 
 // The bytes of the file for the table (empty for a table without rows).
 QByteArray ListViewXMLBytes(const ListViewTable& table);
-// The rows found in file bytes, read by the given captions: every row has one text per caption,
-// empty where the record lacks that child.
+// The rows found in file bytes, read by the given captions (extras included): every row has one
+// text per caption, empty where the record lacks that child.
 std::vector<QStringList> ParseListViewXML(const QByteArray& bytes, const QStringList& captions);
 
 // Writes all rows to the file, replacing it whole (WriteFileAtomically): a crash, a full disk or

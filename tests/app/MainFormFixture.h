@@ -1,5 +1,6 @@
 #pragma once
 #include "app/TVimbraMainForm.h"
+#include "hosts/destinations/DestinationFolder.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QTemporaryDir>
@@ -20,9 +21,12 @@ protected:
     static inline const QString kClosedLoopback =
         QStringLiteral("http://127.0.0.1:9/apps/versioncheck.php?app=VimbraUploader");
     std::unique_ptr<vimbra::TVimbraMainForm> makeForm(bool extraInstance = false) {
-        return std::make_unique<vimbra::TVimbraMainForm>(fp.platform, hosts, extraInstance);
+        return std::make_unique<vimbra::TVimbraMainForm>(fp.platform, hosts, extraInstance,
+                                                         destinations);
     }
     QTemporaryDir home;
     vimbra::fake::FakePlatform fp;
+    // The user's destinations, kept in the temporary folder.
+    vimbra::destinations::DestinationFolder destinations{home.filePath(QStringLiteral("dest"))};
     vimbra::HostAddresses hosts;
 };

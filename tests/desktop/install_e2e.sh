@@ -19,7 +19,8 @@ expected=(bin/vimbra-uploader bin/vimbra-upload bin/vimbra-send
     "$metainfo"
     share/icons/hicolor/scalable/apps/vimbra-uploader.svg
     share/man/man1/vimbra-uploader.1 share/man/man1/vimbra-upload.1 share/man/man1/vimbra-send.1
-    share/doc/vimbra-uploader/copyright share/doc/vimbra-uploader/changelog.gz)
+    share/doc/vimbra-uploader/copyright share/doc/vimbra-uploader/changelog.gz
+    share/mime/packages/vimbra-uploader-sxcu.xml)
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/vimbra-uploader.png")
@@ -52,6 +53,17 @@ desktop-file-validate "$grant" || fail "the screen capture entry is invalid"
 grep -qxF "Exec=\"$prefix/bin/vimbra-uploader\"" "$grant" ||
     fail "the screen capture entry does not name the installed program: $(grep '^Exec=' "$grant")"
 appstreamcli validate --no-net "$prefix/$metainfo" || fail "metainfo invalid"
+# Destination descriptions: the desktop's MIME database, built from the installed type, knows
+# *.sxcu as a kind of JSON, and the desktop entry opens it.
+mime="$E2E_HOME/mime"
+mkdir -p "$mime/packages"
+cp "$prefix/share/mime/packages/vimbra-uploader-sxcu.xml" "$mime/packages/"
+update-mime-database "$mime" >/dev/null 2>&1 || fail "update-mime-database refused the type"
+grep -qx '50:application/x-sxcu:\*.sxcu' "$mime/globs2" || fail "no *.sxcu glob: $(cat "$mime/globs2")"
+grep -qx 'application/x-sxcu application/json' "$mime/subclasses" ||
+    fail "not a kind of JSON: $(cat "$mime/subclasses")"
+grep -q '^MimeType=.*application/x-sxcu;' "$prefix/share/applications/vimbra-uploader.desktop" ||
+    fail "the desktop entry does not open .sxcu files"
 for page in vimbra-uploader vimbra-upload vimbra-send; do
     warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$prefix/share/man/man1/$page.1" 2>&1)
     [ -z "$warnings" ] || fail "manual $page: $warnings"

@@ -28,14 +28,6 @@ write_preferences ComboBox1_ItemIndex=0 OptCheckNewVersion_Checked=false \
     OptEnableLogging_Checked=true
 log="$XDG_DATA_HOME/Vimbra Uploader/SendLog.log"
 pics="$E2E_HOME/pictures to send"
-# programs: this session's programs (other sessions may run their own).
-programs() {
-    local pid
-    for pid in $(pgrep -x vimbra-uploader -U "$(id -u)" || true); do
-        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
-    done
-    return 0
-}
 program_count() { programs | wc -l; }
 none_runs() { [ -z "$(programs)" ]; }
 # send PICTURE [VIMBRA-SEND]: hands the picture over; fails unless the sender says 0 in time

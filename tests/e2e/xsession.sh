@@ -281,6 +281,15 @@ paste_clipboard() {
     timeout 10 xclip -selection clipboard -o "$@" 2>/dev/null
 }
 
+# programs: this session's programs (other sessions may run their own).
+programs() {
+    local pid
+    for pid in $(pgrep -x vimbra-uploader -U "$(id -u)" || true); do
+        { tr "\0" "\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "HOME=$HOME" && echo "$pid"
+    done
+    return 0
+}
+
 # keepers: the clipboard keepers of this test's session (other sessions may run their own).
 keepers() {
     local pid

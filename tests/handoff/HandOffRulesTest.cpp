@@ -1,6 +1,7 @@
 // The command line at the first tick and the hand-off text, against a made-up file system.
 #include "app/handoff/HandOffRules.h"
 #include "RecordingTarget.h"
+#include "platform/HostKeyword.h"
 #include "uplog/QStringPrinter.h"
 
 #include <QSet>
@@ -50,6 +51,62 @@ TEST(HandOffCommandLine, QueuesExistingFilesThenAppliesTheLastKeyword) {
         EXPECT_TRUE(HandOffCommandLine(c.args, Exists, t)) << c.name;
         EXPECT_EQ(t.events, c.events) << c.name;
     }
+}
+
+// A destination's keyword chooses it before the files are queued; an unknown one queues
+// nothing. Destination descriptions are offered, never queued.
+TEST(HandOffRules, DestinationKeywordsAndDescriptions) {
+    const QSet<QString> files{QStringLiteral("/p/a.jpg"), QStringLiteral("/p/new.SXCU")};
+    const FileExistsTest exists = [&](const QString& path) { return files.contains(path); };
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"known destination", QStringLiteral("\"/p/a.jpg\" destination=My%20host"),
+         L({"destination My host", "add /p/a.jpg", "arm"})},
+        {"unknown destination", QStringLiteral("\"/p/a.jpg\" destination=Other"),
+         L({"destination Other", "arm"})},
+        {"a description is offered", QStringLiteral("\"/p/new.SXCU\" \"/p/a.jpg\""),
+         L({"offer /p/new.SXCU", "add /p/a.jpg", "arm"})},
+        {"a keyword with a raw blank is none", QStringLiteral("\"/p/a.jpg\" destination=My host"),
+         L({"add /p/a.jpg", "arm"})},
+        {"an empty name is none", QStringLiteral("\"/p/a.jpg\" destination="),
+         L({"add /p/a.jpg", "arm"})},
+    };
+    for (const Case& c : cases) {
+        RecordingTarget message;
+        message.destinations = {QStringLiteral("My host")};
+        EXPECT_EQ(HandOffMessage(HandOffId, c.text, exists, message), 1) << c.name;
+        EXPECT_EQ(message.events, c.events) << c.name;
+    }
+    // The same on the command line of a started program.
+    RecordingTarget line;
+    line.destinations = {QStringLiteral("My host")};
+    HandOffCommandLine(L({"/p/a.jpg", "destination=My%20host"}), exists, line);
+    EXPECT_EQ(line.events, L({"destination My host", "add /p/a.jpg", "arm"}));
+    RecordingTarget unknown;
+    HandOffCommandLine(L({"/p/a.jpg", "/p/new.SXCU", "destination=x"}), exists, unknown);
+    EXPECT_EQ(unknown.events, L({"destination x", "arm"}));
+}
+
+TEST(HostKeyword, NamesComeBackFromTheirKeywords) {
+    for (const char* name :
+         {"vimbra", "korvel", "My host", "a\"b", "%41", "Ünïcode (2)", "line\nbreak", "Vimbra"}) {
+        const QString n = QString::fromUtf8(name);
+        const QString keyword = HostKeywordFor(n);
+        EXPECT_FALSE(keyword.contains(u' ') || keyword.contains(u'"') || keyword.contains(u'\n'))
+            << name;
+        const std::optional<HostKeyword> back = ParseHostKeyword(keyword);
+        ASSERT_TRUE(back) << name;
+        if (n == QLatin1String("vimbra") || n == QLatin1String("korvel"))
+            EXPECT_EQ(back->host, n == QLatin1String("vimbra") ? 0 : 1);
+        else
+            EXPECT_EQ(back->destination, n) << name;
+    }
+    EXPECT_FALSE(ParseHostKeyword(QStringLiteral("Korvel")));
+    EXPECT_FALSE(ParseHostKeyword(QStringLiteral("destination")));
 }
 
 TEST(HandOffCommandLine, WithoutArgumentsNothingHappens) {

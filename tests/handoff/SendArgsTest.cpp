@@ -37,7 +37,15 @@ TEST(SendArgs, FilesThenAnOptionalKeyword) {
          L({"--help", "-x.jpg"})},
         {L({"a.jpg", "--help"}), M::Help, {}, "", {}},
         {L({"--version"}), M::Version, {}, "", {}},
-        {L({"--host", "korvel", "a.jpg"}), M::Usage, {}, "", {}},
+        // --host names a host or a destination; its keyword goes last to a started program.
+        {L({"--host", "korvel", "a.jpg"}), M::Send, L({"a.jpg"}), "korvel", L({"a.jpg", "korvel"})},
+        {L({"--host=My host", "a.jpg", "vimbra"}), M::Send, L({"a.jpg", "vimbra"}),
+         "destination=My%20host", L({"a.jpg", "vimbra", "destination=My%20host"})},
+        {L({"a.jpg", "--host", "\"q\"\n"}), M::Send, L({"a.jpg"}), "destination=%22q%22%0A",
+         L({"a.jpg", "destination=%22q%22%0A"})},
+        {L({"a.jpg", "--host"}), M::Usage, {}, "", {}},
+        {L({"--host=", "a.jpg"}), M::Usage, {}, "", {}},
+        {L({"--host", "x", "--area"}), M::Usage, {}, "", {}},
     };
     for (const Case& c : cases) {
         const SendArgs a = ParseSendArgs(c.args);

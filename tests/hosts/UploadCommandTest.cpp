@@ -54,5 +54,37 @@ TEST(UploadCommand, PreparesSendsAndRemovesThePreparedCopy) {
     EXPECT_EQ(sent.width(), 800);
 }
 
+// Without --host the window's choice holds; a destination chosen there that is gone since gives
+// way to the Vimbra host, as in the window, and says so.
+TEST(UploadCommand, AGoneDestinationChosenInTheWindowFallsBackToTheVimbraHost) {
+    QTemporaryDir store, work, temp;
+    hostemu::Options o;
+    o.storeDir = store.path().toStdString();
+    hostemu::HostEmulator emu(o);
+    ASSERT_GT(emu.start(0), 0);
+    fake::MemoryPreferenceStore prefs;
+    for (const auto& [k, v] : emu.configValues())
+        prefs.setValue(QString::fromStdString(k), QString::fromStdString(v));
+    prefs.setValue(QStringLiteral("ComboBox1_ItemIndex"), QStringLiteral("0"));
+    prefs.setValue(QStringLiteral("ComboBox1_Destination"), QStringLiteral("Gone"));
+    fake::FakePaths paths;
+    paths.temp = temp.path() + QLatin1Char('/');
+    QImage small(20, 10, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    const QString source = work.filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(small.save(source));
+
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const cli::CommandLine cl = cli::ParseCommandLine({source});
+    const destinations::DestinationFolder none(work.filePath(QStringLiteral("destinations")));
+    EXPECT_EQ(cli::RunUpload(cl, prefs, paths, none, outStream, errStream), 0) << err.toStdString();
+    outStream.flush();
+    errStream.flush();
+    EXPECT_TRUE(out.startsWith(QString::fromStdString(emu.base() + "/vimbra/")))
+        << out.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("\"Gone\" no longer exists"))) << err.toStdString();
+}
+
 } // namespace
 } // namespace vimbra

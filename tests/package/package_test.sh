@@ -98,7 +98,8 @@ dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's#^\./#/#' >"
 for expected in /usr/bin/vimbra-uploader /usr/bin/vimbra-upload /usr/bin/vimbra-send \
     /usr/libexec/vimbra-uploader/vimbra-clipkeep /usr/share/applications/vimbra-uploader.desktop \
     /usr/share/applications/vimbra-uploader-capture.desktop /usr/share/icons/hicolor/scalable/apps/vimbra-uploader.svg \
-    /usr/share/doc/vimbra-uploader/copyright /usr/share/doc/vimbra-uploader/changelog.gz; do
+    /usr/share/doc/vimbra-uploader/copyright /usr/share/doc/vimbra-uploader/changelog.gz \
+    /usr/share/mime/packages/vimbra-uploader-sxcu.xml; do
     grep -qx "$expected" "$work/files" || fail "the package lacks $expected: $(cat "$work/files")"
 done
 for kind in '/usr/share/metainfo/[^/]+\.metainfo\.xml' '/usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/vimbra-uploader\.png' \
@@ -106,13 +107,16 @@ for kind in '/usr/share/metainfo/[^/]+\.metainfo\.xml' '/usr/share/icons/hicolor
     '/usr/share/man/man1/vimbra-send\.1\.gz'; do
     grep -Eqx "$kind" "$work/files" || fail "the package has no file like $kind: $(cat "$work/files")"
 done
-strays=$(grep -Ev '^/usr/(bin/vimbra-(uploader|upload|send)|libexec/vimbra-uploader/vimbra-clipkeep|share/(applications|metainfo|icons/hicolor|man/man1|doc/vimbra-uploader)/.*)$' \
+strays=$(grep -Ev '^/usr/(bin/vimbra-(uploader|upload|send)|libexec/vimbra-uploader/vimbra-clipkeep|share/(applications|metainfo|icons/hicolor|man/man1|doc/vimbra-uploader)/.*|share/mime/packages/vimbra-uploader-sxcu\.xml)$' \
     "$work/files" || true)
 [ -z "$strays" ] || fail "the package holds files it should not: $strays"
 # The desktop entry keeps its actions.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vimbra-uploader.desktop >"$work/desktop"
 grep -q '^Actions=.' "$work/desktop" && grep -q '^\[Desktop Action ' "$work/desktop" ||
     fail "the desktop entry has no actions: $(cat "$work/desktop")"
+# Destination descriptions open with the program.
+grep -q '^MimeType=.*application/x-sxcu;' "$work/desktop" ||
+    fail "the desktop entry does not open .sxcu files: $(cat "$work/desktop")"
 # KDE grants KWin's screenshots to the executable a desktop entry names by its own path.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/vimbra-uploader-capture.desktop >"$work/grant"
 grep -qx 'Exec=/usr/bin/vimbra-uploader' "$work/grant" &&

@@ -497,3 +497,40 @@ TEST_F(UploadLogFileTest, ALogAboveTheCapIsRefusedUnread) {
 }
 
 } // namespace
+
+// Rows of destinations carry two extra children. A reader that knows only the four columns (every
+// older version) reads such a file as before, and rows without them (the two hosts', older
+// files) read back with empty extras and are written byte for byte as before.
+TEST_F(UploadLogFileTest, ExtraChildrenAreSkippedByOlderReadersAndOptionalForNewOnes) {
+    ListViewTable table{UploadLogCaptions(),
+                        {{q("d1"), q("/a.png"), QString(), q("http://h/1"), q("My <URL> host"),
+                          q("https://h/delete/1?k=2")},
+                         {q("d2"), q("/b.png"), q("c"), q("http://h/2"), QString(), QString()}},
+                        UploadLogExtras()};
+    ASSERT_TRUE(SaveListViewXML(table, path()));
+    const QByteArray bytes = fileBytes();
+    EXPECT_TRUE(bytes.contains("  <URL>http://h/1</URL>\r\n  <Destination>"));
+    EXPECT_TRUE(bytes.contains("  <DeletionURL>https://h/delete/1?k=2</DeletionURL>\r\n"
+                               "</LVItem>\r\n"))
+        << bytes.toStdString();
+    // A name that holds a column's tag is written in the protected form.
+    EXPECT_EQ(bytes.count("<URL>"), 2);
+    // The host's row is written as before: four children.
+    EXPECT_TRUE(bytes.endsWith("  <URL>http://h/2</URL>\r\n</LVItem>\r\n"));
+
+    const std::vector<QStringList> old = ParseListViewXML(bytes, UploadLogCaptions());
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old[0], QStringList({q("d1"), q("/a.png"), QString(), q("http://h/1")}));
+    EXPECT_EQ(old[1], QStringList({q("d2"), q("/b.png"), q("c"), q("http://h/2")}));
+
+    ListViewTable loaded{UploadLogCaptions(), {}, UploadLogExtras()};
+    ASSERT_TRUE(LoadListViewXML(loaded, path()));
+    EXPECT_EQ(loaded, table);
+
+    // An older file: four children a row, the extras come back empty.
+    ASSERT_TRUE(SaveListViewXML(threeRows(), path()));
+    ListViewTable fromOld{UploadLogCaptions(), {}, UploadLogExtras()};
+    ASSERT_TRUE(LoadListViewXML(fromOld, path()));
+    ASSERT_EQ(fromOld.rows.size(), 3u);
+    EXPECT_EQ(fromOld.rows[1], threeRows().rows[1] + QStringList({QString(), QString()}));
+}

@@ -82,7 +82,7 @@ TEST_F(UploadLogPanel, ListAndMenuAreSetUp) {
     EXPECT_EQ(texts, (QStringList{q("Open URL in browser"), q("Copy URL to clipboard"),
                                   q("Edit Comment"), q("Delete selected"), q("Delete All"), q("-"),
                                   q("Copy all URLs to clipboard"), q("Open all URLs in browser"),
-                                  q("Build html with URL links")}));
+                                  q("Build html with URL links"), q("-"), q("Delete from host")}));
     EXPECT_EQ(log->PopupMenu2()->defaultAction()->text(), q("Open URL in browser"));
     EXPECT_TRUE(log->PopupMenu2()->defaultAction()->font().bold());
     log->SetPopupMenu2Tag(1);

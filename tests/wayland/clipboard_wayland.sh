@@ -44,12 +44,16 @@ copy --type image/png <"$picture"
 wait_until offered image/png || fail "wl-copy did not take the clipboard"
 looks_enabled() { ! looks_disabled; }
 wait_until looks_enabled || fail "a picture on the clipboard did not enable the paste button"
-# The button follows the clipboard; a click lands once it is enabled, so click until stored.
+# The button follows the clipboard: it is clicked once it looks enabled, and clicked again only
+# when no capture came of a click for 10 s (a click the desktop lost). A shorter wait clicked
+# twice on a loaded machine, where the first paste took over a second to be stored, and stored
+# the picture twice.
 paste_until() {
     local _
-    for _ in $(seq 50); do
+    for _ in $(seq 5); do
+        wait_until looks_enabled || return 1
         paste_button
-        wait_until -t 1 captures_reach "$1" && return 0
+        wait_until -t 10 captures_reach "$1" && return 0
     done
     return 1
 }

@@ -1,6 +1,7 @@
 #include "app/handoff/HandOffRules.h"
 
 #include "app/handoff/HandOffTarget.h"
+#include "platform/HostKeyword.h"
 
 namespace vimbra {
 
@@ -13,6 +14,8 @@ public:
     void AddFileToList(const QString& path) override { files << path; }
     void ArmContinueUploadsTimer() override {}
     void SelectUploadHost(int) override {}
+    bool SelectUploadDestination(const QString&) override { return true; }
+    void OfferDestinationFile(const QString&) override {}
     void ShowRequest(bool) override {}
     void RunCaptureCommand(CaptureCommand) override {}
 };
@@ -31,12 +34,36 @@ QStringList HandOffTextFiles(const QString& text, const FileExistsTest& fileExis
     return collector.files;
 }
 
+bool IsDestinationFile(const QString& path) {
+    return path.endsWith(QLatin1String(".sxcu"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The candidates of a hand-off in order, then what its keyword asks: a destination is chosen
+// first, and when it is unknown none of the pictures goes anywhere.
+void HandOver(const QStringList& candidates, const QString& keyword,
+              const FileExistsTest& fileExists, HandOffTarget& target) {
+    const std::optional<HostKeyword> host = ParseHostKeyword(keyword);
+    if (host && host->host < 0 && !target.SelectUploadDestination(host->destination))
+        return;
+    for (const QString& candidate : candidates) {
+        if (candidate.isEmpty() || !fileExists(candidate))
+            continue;
+        if (IsDestinationFile(candidate))
+            target.OfferDestinationFile(candidate);
+        else
+            target.AddFileToList(candidate);
+    }
+    if (host && host->host >= 0)
+        target.SelectUploadHost(host->host);
+}
+
+} // namespace
+
 int HostKeywordIndex(const QString& word) {
-    if (word == QLatin1String("vimbra"))
-        return 0;
-    if (word == QLatin1String("korvel"))
-        return 1;
-    return -1;
+    const std::optional<HostKeyword> host = ParseHostKeyword(word);
+    return host ? host->host : -1;
 }
 
 bool HandOffCommandLine(const QStringList& args, const FileExistsTest& fileExists,
@@ -44,19 +71,16 @@ bool HandOffCommandLine(const QStringList& args, const FileExistsTest& fileExist
     if (args.isEmpty())
         return false;
     const QChar quote(u'"');
+    QStringList candidates;
     for (QString arg : args) {
         if (arg.startsWith(quote))
             arg.remove(0, 1);
         if (arg.endsWith(quote))
             arg.chop(1);
-        if (arg.isEmpty())
-            continue;
-        if (fileExists(arg))
-            target.AddFileToList(arg);
+        candidates << arg;
     }
     // The keyword is compared as the argument came, quotes and all.
-    if (const int host = HostKeywordIndex(args.last()); host >= 0)
-        target.SelectUploadHost(host);
+    HandOver(candidates, args.last(), fileExists, target);
     target.ArmContinueUploadsTimer();
     return true;
 }
@@ -67,26 +91,26 @@ int HandOffMessage(quint32 id, const QString& text, const FileExistsTest& fileEx
         return 0;
     const QChar quote(u'"');
     QString s = text;
+    QStringList candidates;
+    QString keyword;
     while (!s.isEmpty()) {
         const qsizetype open = s.indexOf(quote);
         if (open >= 0) {
             s.remove(0, open + 1);
             const qsizetype close = s.indexOf(quote);
             // Without a closing quote the candidate is empty: the path is not queued.
-            const QString candidate = close >= 0 ? s.left(close) : QString();
-            if (!candidate.isEmpty() && fileExists(candidate))
-                target.AddFileToList(candidate);
+            candidates << (close >= 0 ? s.left(close) : QString());
             // Only one character goes: the text up to the next opening quote is the next
             // candidate (a single space in a well-formed text, which names no file).
             s.remove(0, 1);
         } else {
             if (s.startsWith(u' '))
                 s.remove(0, 1);
-            if (const int host = HostKeywordIndex(s); host >= 0)
-                target.SelectUploadHost(host);
+            keyword = s;
             s.clear();
         }
     }
+    HandOver(candidates, keyword, fileExists, target);
     target.ArmContinueUploadsTimer();
     return 1;
 }

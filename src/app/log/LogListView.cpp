@@ -24,7 +24,23 @@ public:
     }
 };
 
+// The extras are kept as data of the row's first cell, from this role on.
+constexpr int kFirstExtraRole = Qt::UserRole + 1;
+
 } // namespace
+
+QTreeWidgetItem* NewLogRow(const QStringList& row) {
+    const qsizetype columns = UploadLogCaptions().size();
+    auto* item = new QTreeWidgetItem(row.mid(0, columns));
+    for (qsizetype e = 0; columns + e < row.size(); ++e)
+        if (!row[columns + e].isEmpty())
+            item->setData(0, kFirstExtraRole + static_cast<int>(e), row[columns + e]);
+    return item;
+}
+
+QString LogRowExtra(const QTreeWidgetItem* item, int extra) {
+    return item->data(0, kFirstExtraRole + extra).toString();
+}
 
 void SetupLogListView(QTreeWidget* list) {
     const QStringList captions = UploadLogCaptions();
@@ -46,11 +62,13 @@ void SetupLogListView(QTreeWidget* list) {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-ListViewTable LogListTable(const QTreeWidget* list) {
+namespace {
+ListViewTable ListTable(const QTreeWidget* list, const QStringList& extras) {
     ListViewTable table;
     const int columns = list->columnCount();
     for (int c = 0; c < columns; ++c)
         table.captions << list->headerItem()->text(c);
+    table.extras = extras;
     const int count = list->topLevelItemCount();
     table.rows.reserve(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r) {
@@ -58,9 +76,20 @@ ListViewTable LogListTable(const QTreeWidget* list) {
         QStringList row;
         for (int c = 0; c < columns; ++c)
             row << item->text(c);
+        for (int e = 0; e < extras.size(); ++e)
+            row << LogRowExtra(item, e);
         table.rows.push_back(std::move(row));
     }
     return table;
+}
+} // namespace
+
+ListViewTable LogListTable(const QTreeWidget* list) {
+    return ListTable(list, {});
+}
+
+ListViewTable LogFileTable(const QTreeWidget* list) {
+    return ListTable(list, UploadLogExtras());
 }
 
 void SetLogListRows(QTreeWidget* list, const std::vector<QStringList>& rows) {
@@ -69,7 +98,7 @@ void SetLogListRows(QTreeWidget* list, const std::vector<QStringList>& rows) {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const QStringList& row : rows)
-        items << new QTreeWidgetItem(row);
+        items << NewLogRow(row);
     list->addTopLevelItems(items);
     list->setUpdatesEnabled(true);
 }

@@ -4,6 +4,8 @@
 #include "app/log/LogDateText.h"
 #include "app/log/LogListView.h"
 #include "app/log/UrlLinksPage.h"
+#include "hosts/destinations/DeletionRequest.h"
+#include "hosts/destinations/DestinationClient.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -15,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace vimbra {
 
@@ -22,6 +25,7 @@ namespace {
 
 constexpr int kUrlColumn = 3;
 constexpr int kCommentColumn = 2;
+constexpr int kDeletionExtra = 1; // in UploadLogExtras()
 
 QString notOpenedText(const QString& address) {
     return QStringLiteral("Not opened: \"%1\" is not an http or https address").arg(address);
@@ -32,7 +36,7 @@ QString notOpenedText(const QString& address) {
 UploadLogController::UploadLogController(QTreeWidget* listView1, Platform& platform,
                                          QString appDataFolder, bool extraInstance, QObject* parent)
     : QObject(parent), listView1_(listView1), dialogs_(*platform.dialogs), shell_(*platform.shell),
-      clipboard_(*platform.clipboard), clock_(*platform.clock),
+      clipboard_(*platform.clipboard), preferences_(*platform.preferences), clock_(*platform.clock),
       appDataFolder_(std::move(appDataFolder)), extraInstance_(extraInstance),
       popupMenu2_(std::make_unique<QMenu>()) {
     SetupLogListView(listView1);
@@ -69,6 +73,17 @@ UploadLogController::UploadLogController(QTreeWidget* listView1, Platform& platf
     addMenuItem(QStringLiteral("BuildhtmlwithURLlinks1"),
                 QStringLiteral("Build html with URL links"),
                 &UploadLogController::BuildhtmlwithURLlinks1Click);
+    // Last, so the designed items keep their places.
+    popupMenu2_->addSeparator()->setObjectName(QStringLiteral("N4"));
+    QAction* deleteFromHost =
+        addMenuItem(QStringLiteral("DeleteFromHost1"), QStringLiteral("Delete from host"),
+                    &UploadLogController::DeleteFromHost1Click);
+    deleteFromHost->setEnabled(false);
+    // Only a row a destination gave a deletion address for can be deleted from its host.
+    connect(popupMenu2_.get(), &QMenu::aboutToShow, this, [this, deleteFromHost] {
+        const QTreeWidgetItem* row = selectedRow();
+        deleteFromHost->setEnabled(row != nullptr && !LogRowExtra(row, kDeletionExtra).isEmpty());
+    });
 }
 
 UploadLogController::~UploadLogController() = default;
@@ -89,18 +104,20 @@ ListViewTable UploadLogController::Table() const {
     return listView1_ ? LogListTable(listView1_) : ListViewTable{};
 }
 
-void UploadLogController::AddLog(const QString& address, const QString& logSourceName) {
+void UploadLogController::AddLog(const QString& address, const QString& logSourceName,
+                                 const QString& destination, const QString& deletion) {
     if (!listView1_)
         return;
-    listView1_->addTopLevelItem(new QTreeWidgetItem(
-        {LogDateText(clock_.now(), clock_.locale()), logSourceName, QString(), address}));
+    listView1_->addTopLevelItem(
+        NewLogRow({LogDateText(clock_.now(), clock_.locale()), logSourceName, QString(), address,
+                   destination, deletion}));
     SaveLoggingLog();
 }
 
 bool UploadLogController::LoadLoggingLog() {
     if (extraInstance_ || !listView1_ || appDataFolder_.isEmpty())
         return true;
-    ListViewTable table = LogListTable(listView1_);
+    ListViewTable table = LogFileTable(listView1_);
     const QString path = LogFilePath();
     // Only the full instance writes the log: new files beside it that a killed save left are
     // its own.
@@ -130,7 +147,7 @@ bool UploadLogController::SaveLoggingLog() {
     if (appDataFolder_.isEmpty() || !QDir(appDataFolder_).exists())
         return true;
     const QString path = LogFilePath();
-    const FileResult result = SaveListViewXML(LogListTable(listView1_), path);
+    const FileResult result = SaveListViewXML(LogFileTable(listView1_), path);
     if (!result) {
         showFileError(path, result.error);
         return false;
@@ -250,6 +267,36 @@ void UploadLogController::BuildhtmlwithURLlinks1Click() {
 
 void UploadLogController::ListView1DblClick() {
     OpenURLinbrowser1Click();
+}
+
+void UploadLogController::DeleteFromHost1Click() {
+    const QTreeWidgetItem* row = selectedRow();
+    if (!row)
+        return;
+    // Taken now: the row may go while the question or the request waits.
+    const QString deletion = LogRowExtra(row, kDeletionExtra);
+    const QString address = row->text(kUrlColumn);
+    if (deletion.isEmpty())
+        return;
+    const QString host = QUrl(deletion).host();
+    if (!dialogs_.confirm(QStringLiteral("Delete this picture from %1?\n%2").arg(host, address)))
+        return;
+    HttpCli client(destinations::DestinationClientSettings());
+    client.setTimeouts(destinations::DestinationTimeouts(preferences_));
+    const destinations::DeletionOutcome outcome = destinations::DeleteFromHost(client, deletion);
+    if (!outcome.answered) {
+        dialogs_.showMessage(
+            QStringLiteral("The picture was not deleted from %1: %2").arg(host, outcome.error),
+            Dialogs::Kind::Error);
+        return;
+    }
+    const bool deleted = outcome.status >= 200 && outcome.status < 300;
+    dialogs_.showMessage(
+        QStringLiteral("%1 answered the deletion with HTTP status %2.%3")
+            .arg(host)
+            .arg(outcome.status)
+            .arg(outcome.text.isEmpty() ? QString() : QStringLiteral("\n") + outcome.text),
+        deleted ? Dialogs::Kind::Information : Dialogs::Kind::Warning);
 }
 
 QSize UploadLogController::MNImgButton1Click(QSize clientSize, int filesListWidth,

@@ -21,6 +21,7 @@ namespace vimbra {
 class Clipboard;
 class Clock;
 class Dialogs;
+class PreferenceStore;
 class ShellOpen;
 struct Platform;
 
@@ -34,9 +35,10 @@ public:
                         bool extraInstance, QObject* parent = nullptr);
     ~UploadLogController() override;
 
-    // Appends a row for a finished upload (now, the uploaded file, an empty comment, the address)
-    // and saves the log.
-    void AddLog(const QString& address, const QString& logSourceName);
+    // Appends a row for a finished upload (now, the uploaded file, an empty comment, the address;
+    // for a destination of the user's its name and deletion address) and saves the log.
+    void AddLog(const QString& address, const QString& logSourceName,
+                const QString& destination = {}, const QString& deletion = {});
     // Reads the log file into the list once at start, after removing what killed saves left
     // beside it. False when an existing file could not be read or is larger than
     // kUploadLogMaxBytes: the user is told, the file is left alone and this session does not
@@ -69,6 +71,8 @@ public Q_SLOTS:
     void OpenallURLsinbrowser1Click();
     void BuildhtmlwithURLlinks1Click();
     void ListView1DblClick();
+    // For a row with a deletion address: asks, requests the address, shows the host's answer.
+    void DeleteFromHost1Click();
 
 Q_SIGNALS:
     // A short text for the status line (why an address was not opened, ...).
@@ -89,6 +93,7 @@ private:
     Dialogs& dialogs_;
     ShellOpen& shell_;
     Clipboard& clipboard_;
+    const PreferenceStore& preferences_;
     const Clock& clock_;
     QString appDataFolder_;
     bool extraInstance_;

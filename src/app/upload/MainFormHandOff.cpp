@@ -1,6 +1,8 @@
 #include "app/upload/MainFormHandOff.h"
 
 #include "app/tray/TrayPane.h"
+#include "app/upload/DestinationOffer.h"
+#include "app/upload/HostChooser.h"
 #include "app/upload/UploadCycle.h"
 
 #include <QComboBox>
@@ -20,6 +22,20 @@ void MainFormHandOff::SelectUploadHost(int host) {
     // made by hand. A running upload keeps its host; the next one uses the new one.
     if (host >= 0 && host < comboBox1_->count())
         comboBox1_->setCurrentIndex(host);
+}
+
+bool MainFormHandOff::SelectUploadDestination(const QString& name) {
+    if (chooser_.ChooseDestination(name))
+        return true;
+    if (status_)
+        status_(QStringLiteral("No upload destination is named \"%1\"; the pictures handed over "
+                               "with it were not queued.")
+                    .arg(name));
+    return false;
+}
+
+void MainFormHandOff::OfferDestinationFile(const QString& path) {
+    offer_.Offer(path);
 }
 
 void MainFormHandOff::ShowRequest(bool afterFiles) {

@@ -5,12 +5,15 @@
 #include "app/PreviewPane.h"
 #include "app/TVimbraMainForm.h"
 #include "app/capture/MainFormCapture.h"
+#include "app/handoff/HandOffRules.h"
 #include "app/log/UploadLogController.h"
 #include "app/upload/FileDrops.h"
+#include "app/upload/HostChooser.h"
 #include "app/upload/MainFormHandOff.h"
 #include "app/upload/UploadCycle.h"
 #include "controls/ProgressBarVista.h"
 #include "hosts/SizeText.h"
+#include "hosts/destinations/DestinationClient.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "storage/Preferences.h"
@@ -31,29 +34,43 @@
 
 namespace vimbra {
 
-MainFormUpload::MainFormUpload(TVimbraMainForm& form, Platform& platform)
+MainFormUpload::MainFormUpload(TVimbraMainForm& form, Platform& platform,
+                               destinations::DestinationStore& destinations)
     : QObject(&form), form_(form), c_(form.controls()), state_(form.state()), platform_(platform),
-      dialogs_(*platform.dialogs), http_(HttpCliSettings::Uploads()), taskbar_(*platform.taskbar),
+      dialogs_(*platform.dialogs), http_(HttpCliSettings::Uploads()),
+      destinationHttp_(destinations::DestinationClientSettings()), taskbar_(*platform.taskbar),
       resizer_(
           [&form] {
               const Preferences* prefs = form.preferences();
               return prefs != nullptr ? ReadResizeSettings(*prefs) : ResizeSettings{};
           },
           *platform.paths, *this),
-      ctx_{http_, *this, dialogs_, taskbar_, form.hosts(), SizeTextSeparator(*platform.clock)} {
+      ctx_{http_, *this, dialogs_, taskbar_, form.hosts(), SizeTextSeparator(*platform.clock)},
+      offer_(
+          dialogs_, destinations, [this] { chooser_->Reload(); },
+          [this](const QString& text) { setStatusLine(text); }) {
     BindHttpCli1Events(http_, *this, taskbar_);
-    cycle_ = std::make_unique<UploadCycle>(
-        UploadCycle::Parts{*this, state_, ctx_, form.ContinueUploadsTimer, dialogs_,
-                           *platform.clipboard, *platform.shell, *platform.paths,
-                           [this](const QString& path, bool deleteSource) {
-                               return resizer_.ProcessResize(path, deleteSource, false);
-                           },
-                           [&form] { return form.preferences(); },
-                           [&form](const QString& address, const QString& logSourceName) {
-                               form.uploadLog().AddLog(address, logSourceName);
-                           }});
+    destinationHttp_.setTimeouts(destinations::DestinationTimeouts(*platform.preferences));
+    destinationHttp_.OnSendData = [this](std::int64_t length) {
+        HttpCli1SendData(*this, taskbar_, length);
+    };
+    chooser_ = new HostChooser(
+        c_.ComboBox1, destinations, [this](const QString& text) { setStatusLine(text); }, this);
+    cycle_ = std::make_unique<UploadCycle>(UploadCycle::Parts{
+        *this, state_, ctx_, form.ContinueUploadsTimer, dialogs_, *platform.clipboard,
+        *platform.shell, *platform.paths,
+        [this](const QString& path, bool deleteSource) {
+            return resizer_.ProcessResize(path, deleteSource, false);
+        },
+        [&form] { return form.preferences(); },
+        [&form](const QString& address, const QString& logSourceName, const QString& destination,
+                const QString& deletion) {
+            form.uploadLog().AddLog(address, logSourceName, destination, deletion);
+        },
+        destinations, destinationHttp_});
     handOff_ = std::make_unique<MainFormHandOff>(
-        *cycle_, c_.ComboBox1, &form, *platform.windows,
+        *cycle_, c_.ComboBox1, *chooser_, offer_,
+        [this](const QString& text) { setStatusLine(text); }, &form, *platform.windows,
         [&form](CaptureCommand command) { form.capture().RunCaptureCommand(command); },
         [&form] { return form.capture().CaptureRunning(); },
         [&form] { return form.capture().CancelCapture(); });
@@ -89,7 +106,19 @@ void MainFormUpload::wire() {
     });
 
     // Files dragged onto the window or either list: in the order given, then the tick.
-    drops_ = new FileDrops([cycle](const QStringList& files) { cycle->QueueFiles(files); }, this);
+    // A destination description among them is offered for adding, not uploaded.
+    drops_ = new FileDrops(
+        [this, cycle](const QStringList& files) {
+            QStringList pictures;
+            for (const QString& file : files) {
+                if (IsDestinationFile(file))
+                    offer_.Offer(file);
+                else
+                    pictures << file;
+            }
+            cycle->QueueFiles(pictures);
+        },
+        this);
     drops_->watch(&form_);
     drops_->watch(c_.FilesList);
     drops_->watch(c_.ListView1);
@@ -152,6 +181,10 @@ void MainFormUpload::enableLastResultButtons() {
 
 int MainFormUpload::uploadHost() const {
     return c_.ComboBox1->currentIndex();
+}
+
+QString MainFormUpload::uploadDestination() const {
+    return chooser_->chosenDestination();
 }
 
 void MainFormUpload::previewPicture(const QString& path) {

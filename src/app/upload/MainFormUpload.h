@@ -2,6 +2,7 @@
 // The main window's upload side: HttpCli1 and the taskbar progress, the picture preparation,
 // the queue and cycle, file drops and the hand-off receiver, wired to the window's controls.
 // It also is the window as the host routines, the preparation and the cycle see it.
+#include "app/upload/DestinationOffer.h"
 #include "app/upload/QuietDialogs.h"
 #include "app/upload/UploadCycleWindow.h"
 #include "hosts/HostWindow.h"
@@ -15,6 +16,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace vimbra::destinations {
+class DestinationStore;
+}
+
 namespace vimbra {
 
 struct AppState;
@@ -22,6 +27,7 @@ struct MainFormControls;
 struct Platform;
 class FileDrops;
 class HandOffTarget;
+class HostChooser;
 class MainFormHandOff;
 class TVimbraMainForm;
 class UploadCycle;
@@ -32,13 +38,18 @@ class MainFormUpload final : public QObject,
                              private ResizeFeedback {
     Q_OBJECT
 public:
-    MainFormUpload(TVimbraMainForm& form, Platform& platform);
+    MainFormUpload(TVimbraMainForm& form, Platform& platform,
+                   destinations::DestinationStore& destinations);
     ~MainFormUpload() override;
 
     UploadCycle& cycle() { return *cycle_; }
     HttpCli& HttpCli1() { return http_; }
     TaskbarProgressOps& taskbar() { return taskbar_; }
     HandOffTarget& handOffTarget();
+    // ComboBox1 with the user's destinations after the two hosts.
+    HostChooser& chooser() { return *chooser_; }
+    // Offers to add a destination description (.sxcu) handed to the window.
+    DestinationOffer& destinationOffer() { return offer_; }
     // Prepares a raw capture whatever the size thresholds say, deleting it; the prepared file's
     // path, empty when the user was told of a failure. Throws ImageError as ProcessResize does.
     QString PrepareCapture(const QString& rawCapture) {
@@ -62,6 +73,7 @@ private:
     void setCancelEnabled(bool enabled) override;
     void enableLastResultButtons() override;
     int uploadHost() const override;
+    QString uploadDestination() const override;
     void previewPicture(const QString& path) override;
     void endProgram() override;
     // HostWindow
@@ -89,9 +101,13 @@ private:
     Platform& platform_;
     QuietDialogs dialogs_;
     HttpCli http_;
+    // Uploads to the user's destinations speak HTTP/1.1 with a client of their own.
+    HttpCli destinationHttp_;
     TaskbarProgressOps taskbar_;
     PictureResizer resizer_;
     HostUploadContext ctx_;
+    HostChooser* chooser_ = nullptr;
+    DestinationOffer offer_;
     std::unique_ptr<UploadCycle> cycle_;
     std::unique_ptr<MainFormHandOff> handOff_;
     FileDrops* drops_ = nullptr;

@@ -9,6 +9,8 @@
 #include "hosts/UploadHosts.h"
 #include "hosts/UploadProgress.h"
 #include "hosts/WebAddress.h"
+#include "hosts/destinations/DestinationStore.h"
+#include "hosts/destinations/DestinationUpload.h"
 #include "imaging/FileSize.h"
 #include "net/HttpCli.h"
 #include "platform/Clipboard.h"
@@ -178,6 +180,8 @@ void UploadCycle::SetUpload(const QString& path) {
         return;
     }
     // 7.-8.
+    sentTo_.clear();
+    deletion_.clear();
     setPhase(State::Uploading);
     p_.state.UploadInProgress = true;
     p_.window.setCancelEnabled(true);
@@ -208,7 +212,7 @@ void UploadCycle::SetUpload(const QString& path) {
         p_.window.enableLastResultButtons();
         p_.window.setStatusLine(QStringLiteral("Picture sent!"));
         if (optionTicked("OptEnableLogging") && p_.addLog)
-            p_.addLog(w.lastUploadUrl(), p_.state.LogSourceName);
+            p_.addLog(w.lastUploadUrl(), p_.state.LogSourceName, sentTo_, deletion_);
         QString notes;
         if (optionTicked("OptCopyToClipboard"))
             notes = CopyLastToClp();
@@ -224,6 +228,8 @@ void UploadCycle::SetUpload(const QString& path) {
 }
 
 bool UploadCycle::runHostRoutine(const QString& prepared) {
+    if (const QString destination = p_.window.uploadDestination(); !destination.isEmpty())
+        return uploadToDestination(destination, prepared);
     try {
         switch (p_.window.uploadHost()) {
         case 0:
@@ -239,9 +245,55 @@ bool UploadCycle::runHostRoutine(const QString& prepared) {
     return false;
 }
 
+bool UploadCycle::uploadToDestination(const QString& name, const QString& prepared) {
+    HostWindow& w = p_.host.window;
+    QString why;
+    const std::optional<destinations::Destination> destination = p_.destinations.find(name, &why);
+    if (!destination) {
+        p_.dialogs.showMessage(
+            QStringLiteral("The upload destination \"%1\" cannot be used: %2")
+                .arg(name, why.isEmpty() ? QStringLiteral("it no longer exists") : why),
+            Dialogs::Kind::Error);
+        return false;
+    }
+    // As the hosts' sending step: the status text, the bar from zero, the taskbar cleared.
+    std::int64_t size = 0;
+    try {
+        size = FileSizeOf(prepared);
+    } catch (const std::exception&) {
+        // Said by the upload, which cannot open it either.
+    }
+    w.setStatusText(QStringLiteral("Sending picture... ") +
+                    SizeText(static_cast<std::uint64_t>(size), p_.host.decimalSeparator) +
+                    QStringLiteral(" - ") + QFileInfo(prepared).fileName());
+    w.setProgressMaximum(size);
+    w.setProgressPosition(0);
+    if (p_.host.taskbar.available())
+        p_.host.taskbar.ClearTaskbarProgress();
+
+    const destinations::UploadOutcome outcome =
+        destinations::UploadToDestination(p_.destinationClient, *destination, prepared);
+    if (!outcome.sent) {
+        p_.host.taskbar.SetTaskbarProgress(100, 100);
+        p_.host.taskbar.SetTaskbarProgressState(4);
+        // Also when cancelled, as the hosts' routines say their failure then.
+        p_.dialogs.showMessage(outcome.error, Dialogs::Kind::Error);
+        return false;
+    }
+    w.setLastUploadUrl(outcome.address);
+    sentTo_ = destination->name;
+    deletion_ = outcome.deletion;
+    return true;
+}
+
+void UploadCycle::abortRequests() {
+    p_.host.HttpCli1.Abort();
+    p_.destinationClient.Abort();
+}
+
 void UploadCycle::ButtonCancelClick() {
     p_.window.setStatusLine(QStringLiteral("Aborted..."));
-    p_.host.HttpCli1.Abort();
+    abortRequests();
 }
 
 void UploadCycle::removePrepared(const QString& prepared, const QString& path,
@@ -278,14 +330,14 @@ void UploadCycle::dropPending() {
 void UploadCycle::MenuItem1Click() {
     dropPending();
     p_.window.setStatusLine(QStringLiteral("Aborted..."));
-    p_.host.HttpCli1.Abort();
+    abortRequests();
 }
 
 void UploadCycle::AbortForExit() {
     ending_ = true;
     p_.ContinueUploadsTimer.stop();
     dropPending();
-    p_.host.HttpCli1.Abort();
+    abortRequests();
     networkLoaded_.reset();
 }
 

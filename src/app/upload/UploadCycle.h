@@ -13,11 +13,16 @@
 
 class QTimer;
 
+namespace vimbra::destinations {
+class DestinationStore;
+}
+
 namespace vimbra {
 
 struct AppState;
 struct HostUploadContext;
 class Clipboard;
+class HttpCli;
 class Paths;
 class PendingJournal;
 class Preferences;
@@ -49,8 +54,16 @@ public:
         std::function<QString(const QString& path, bool deleteSource)> prepare;
         // The live preferences; null when there are none (every option unticked).
         std::function<const Preferences*()> preferences;
-        // AddLog of the upload log: a row for the address and the uploaded file, then saved.
-        std::function<void(const QString& address, const QString& logSourceName)> addLog;
+        // AddLog of the upload log: a row for the address and the uploaded file (with the
+        // destination that took it and its deletion address, empty for the two hosts), then
+        // saved.
+        std::function<void(const QString& address, const QString& logSourceName,
+                           const QString& destination, const QString& deletion)>
+            addLog;
+        // The user's destinations, and the client that uploads to them (its progress bound
+        // to the window and taskbar as HttpCli1's).
+        const destinations::DestinationStore& destinations;
+        HttpCli& destinationClient;
     };
 
     explicit UploadCycle(Parts parts, QObject* parent = nullptr);
@@ -112,6 +125,9 @@ private:
     void setPhase(State phase);
     bool optionTicked(const char* control) const;
     bool runHostRoutine(const QString& prepared);
+    // The upload to the destination of that name: the address in LastUploadUrl, or a message.
+    bool uploadToDestination(const QString& name, const QString& prepared);
+    void abortRequests();
     // Empties the pending list; pictures of ours in the temporary folder (captures, pasted
     // pictures) that were waiting in it are removed with their rows, unless the program ends
     // and the journal keeps them.
@@ -127,6 +143,9 @@ private:
     bool ending_ = false;
     std::function<bool()> endAllowed_;
     PendingJournal* journal_ = nullptr;
+    // The destination that took the file being finished, and the deletion address it gave.
+    QString sentTo_;
+    QString deletion_;
     // Keeps the network library loaded from the first file of a queue to the tick that finds
     // the queue empty, so it is not unloaded and loaded again between files.
     std::shared_ptr<const void> networkLoaded_;

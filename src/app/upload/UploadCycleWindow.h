@@ -30,6 +30,8 @@ public:
     virtual void enableLastResultButtons() = 0;
     // UploadHost: the item index of ComboBox1.
     virtual int uploadHost() const = 0;
+    // The name of the user's destination chosen in ComboBox1; empty when a built-in host is.
+    virtual QString uploadDestination() const = 0;
     // Shows the picture in the preview; throws ImageError when it cannot be loaded.
     virtual void previewPicture(const QString& path) = 0;
     // Ends the program as a normal exit does.

@@ -2,6 +2,7 @@
 
 #include "hosts/Multipart.h"
 #include "hosts/WebAddress.h"
+#include "hosts/destinations/AnswerText.h"
 #include "hosts/destinations/PictureFile.h"
 #include "hosts/destinations/RemoteFolder.h"
 #include "hosts/destinations/RequestParts.h"
@@ -23,18 +24,6 @@ QByteArray NewDelimiterLine() {
     for (char& c : random)
         c = static_cast<char>(QRandomGenerator::global()->bounded(256));
     return "--------------------------" + random.toHex();
-}
-
-// Text from the network shown to the user: one line, control characters out, not too long.
-QString OneLine(const QString& text) {
-    QString out;
-    for (const QChar c : text)
-        out += c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-                       c == QChar::ParagraphSeparator
-                   ? QLatin1Char(' ')
-                   : c;
-    out = out.simplified();
-    return out.size() > 300 ? out.left(300) + QStringLiteral("...") : out;
 }
 
 QString FillAnswer(const Destination& d, const QString& text, const TemplateInput& input) {

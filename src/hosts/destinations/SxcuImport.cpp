@@ -2,6 +2,7 @@
 
 #include "hosts/destinations/RequestParts.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -225,6 +226,32 @@ QByteArray StoredSxcu(const Destination& d) {
     o.insert(QLatin1String("ErrorMessage"), d.errorMessage);
     o.insert(QLatin1String("RegexList"), QJsonArray::fromStringList(d.regexList));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+// A description is a few kilobytes; anything much larger is not one.
+constexpr qint64 kMaxDescriptionBytes = 1024 * 1024;
+} // namespace
+
+ImportResult ReadSxcuFile(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, in.errorString())};
+    const QByteArray bytes = in.read(kMaxDescriptionBytes + 1);
+    if (bytes.size() > kMaxDescriptionBytes)
+        return {std::nullopt,
+                QStringLiteral("%1 is too large for a destination description").arg(path)};
+    ImportResult read = ParseSxcu(bytes);
+    if (!read.destination)
+        read.reason = QStringLiteral("%1 is refused: %2").arg(path, read.reason);
+    return read;
+}
+
+QString RequestHostText(const Destination& destination) {
+    const QUrl url(destination.requestUrl);
+    if (!url.host().isEmpty())
+        return url.host();
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 } // namespace vimbra::destinations

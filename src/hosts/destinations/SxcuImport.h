@@ -23,6 +23,14 @@ struct ImportResult {
 
 ImportResult ParseSxcu(const QByteArray& json);
 
+// ParseSxcu of a file's content; a file that cannot be read or is too large for a description
+// (1 MB) is refused too. The reason names the file.
+ImportResult ReadSxcuFile(const QString& path);
+
+// Where a destination sends pictures, for the user: the host name of its request address, or
+// the address without its query when it names no host.
+QString RequestHostText(const Destination& destination);
+
 // The description as the program keeps it: the same format, read back with ParseSxcu.
 QByteArray StoredSxcu(const Destination& destination);
 

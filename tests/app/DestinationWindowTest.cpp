@@ -1,0 +1,386 @@
+// The window with the user's own destinations: the host chooser lists them and keeps a choice by
+// name, the upload cycle sends to one (a bare loopback server, not the host emulator), the log
+// row keeps the destination and its deletion address and "Delete from host" requests it, hand-offs
+// name a destination, and a dropped description is offered for adding.
+#include "MainFormFixture.h"
+
+#include "app/handoff/HandOffRules.h"
+#include "app/log/LogListView.h"
+#include "app/log/UploadLogController.h"
+#include "app/upload/MainFormUpload.h"
+#include "app/upload/UploadCycle.h"
+#include "controls/ProgressBarVista.h"
+#include "hosts/destinations/SxcuImport.h"
+#include "net/RawServer.h"
+#include "storage/Preferences.h"
+#include "storage/UploadLogFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <atomic>
+
+using namespace vimbra;
+
+namespace {
+
+class DestinationWindow : public MainFormFixture {
+protected:
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(fp.paths->temp));
+        setOption("OptCheckNewVersion", false);
+    }
+
+    void setOption(const char* control, bool on) {
+        fp.preferences->setValue(QLatin1String(control) + QStringLiteral("_Checked"),
+                                 on ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    std::unique_ptr<TVimbraMainForm> start() {
+        auto form = makeForm();
+        form->setPreferences(&prefs);
+        form->show();
+        return form;
+    }
+    // A destination of the newer format sending to `url`, kept in the store; its kept name.
+    QString keep(const QString& name, const QString& url = QStringLiteral("http://127.0.0.1:9/u"),
+                 const QString& more = {}) {
+        const QString json =
+            QStringLiteral(R"({"Version":"14.0.0","Name":"%1","DestinationType":"ImageUploader",)"
+                           R"("RequestMethod":"POST","RequestURL":"%2","Body":"MultipartFormData",)"
+                           R"("FileFormName":"file","URL":"{json:url}",)"
+                           R"("DeletionURL":"{json:delete}"%3})")
+                .arg(name, url, more);
+        auto read = destinations::ParseSxcu(json.toUtf8());
+        EXPECT_TRUE(read.destination) << read.reason.toStdString();
+        QString why;
+        const auto kept = destinations.add(*read.destination, &why);
+        EXPECT_TRUE(kept) << why.toStdString();
+        return kept.value_or(QString());
+    }
+    static QStringList items(const QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    }
+    QString picture(const QString& name) {
+        const QString path = home.filePath(name);
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    static bool waitIdle(TVimbraMainForm& form) {
+        return QTest::qWaitFor(
+            [&] { return form.upload().cycle().state() == UploadCycle::State::Idle; }, 20000);
+    }
+    // Uploads one picture picked in the file dialog; true once the cycle is idle again.
+    bool uploadOne(TVimbraMainForm& form, const QString& path) {
+        fp.dialogs->openAnswers = {{path}};
+        form.controls().ButtonSelectFiles->click();
+        return QTest::qWaitFor(
+                   [&] { return form.upload().cycle().state() != UploadCycle::State::Idle; },
+                   5000) &&
+               waitIdle(form);
+    }
+
+    StoredPreferences prefs{*fp.preferences};
+};
+
+// The loopback destination: an upload answers the picture's address and a deletion address, the
+// deletion address answers that it deleted; everything else is refused.
+class LoopbackDestination {
+public:
+    LoopbackDestination()
+        : server([this](const test::RawRequest& r) {
+              const std::string target = r.target();
+              if (r.requestLine().rfind("POST /upload", 0) == 0) {
+                  if (status.load() != 200)
+                      return test::RawServer::Answer("HTTP/1.1 500 Internal Server Error",
+                                                     "Content-Type: application/json\r\n",
+                                                     R"({"error":"disk full"})");
+                  return test::RawServer::Answer(
+                      "HTTP/1.1 200 OK", "Content-Type: application/json\r\n",
+                      R"({"url":"http://127.0.0.1:)" + std::to_string(server.port()) +
+                          R"(/i/pic.png","delete":"http://127.0.0.1:)" +
+                          std::to_string(server.port()) + R"(/del/abc?token=s3cret"})");
+              }
+              if (target == "/del/abc?token=s3cret")
+                  return test::RawServer::Answer("HTTP/1.1 200 OK", "Content-Type: text/plain\r\n",
+                                                 "Deleted.\nThe picture is gone.");
+              return test::RawServer::Answer("HTTP/1.1 404 Not Found", "", "no");
+          }) {}
+    QString url(const char* path) const {
+        return QString::fromStdString(server.base()) + QLatin1String(path);
+    }
+    std::vector<std::string> targets() const {
+        std::vector<std::string> out;
+        for (const auto& r : server.requests())
+            out.push_back(r.requestLine());
+        return out;
+    }
+    std::atomic<int> status{200};
+    test::RawServer server;
+};
+
+} // namespace
+
+TEST_F(DestinationWindow, TheChooserListsDestinationsAfterTheHostsAndKeepsAChoiceByName) {
+    keep(QStringLiteral("Zeta"));
+    keep(QStringLiteral("alpha"));
+    {
+        auto form = start();
+        QComboBox* box = form->controls().ComboBox1;
+        EXPECT_EQ(box->geometry(), QRect(258, 4, 112, 21));
+        EXPECT_EQ(items(box), QStringList({hosts.vimbraDomain(), hosts.korvelDomain(),
+                                           QStringLiteral("alpha"), QStringLiteral("Zeta")}));
+        box->setCurrentIndex(3);
+        // A destination added meanwhile: listed in its place, the choice stays.
+        keep(QStringLiteral("Beta"));
+        form->ReloadDestinations();
+        EXPECT_EQ(items(box).mid(2), QStringList({QStringLiteral("alpha"), QStringLiteral("Beta"),
+                                                  QStringLiteral("Zeta")}));
+        EXPECT_EQ(box->currentText(), QStringLiteral("Zeta"));
+    }
+    // Stored by name; the index says the Vimbra host for versions that know no destinations.
+    EXPECT_EQ(fp.preferences->value(QStringLiteral("ComboBox1_Destination")),
+              QStringLiteral("Zeta"));
+    EXPECT_EQ(fp.preferences->value(QStringLiteral("ComboBox1_ItemIndex")), QStringLiteral("0"));
+    {
+        auto form = start();
+        EXPECT_EQ(form->controls().ComboBox1->currentText(), QStringLiteral("Zeta"));
+        form->controls().ComboBox1->setCurrentIndex(1);
+    }
+    EXPECT_EQ(fp.preferences->value(QStringLiteral("ComboBox1_Destination")), QString());
+    EXPECT_EQ(fp.preferences->value(QStringLiteral("ComboBox1_ItemIndex")), QStringLiteral("1"));
+}
+
+TEST_F(DestinationWindow, AGoneDestinationFallsBackToTheVimbraHostSaidOnce) {
+    keep(QStringLiteral("Kept"));
+    fp.preferences->setValue(QStringLiteral("ComboBox1_Destination"), QStringLiteral("Gone"));
+    fp.preferences->setValue(QStringLiteral("ComboBox1_ItemIndex"), QStringLiteral("0"));
+    auto form = start();
+    const auto& c = form->controls();
+    EXPECT_EQ(c.ComboBox1->currentIndex(), 0);
+    const QString said = QStringLiteral("The upload destination \"Gone\" no longer exists; "
+                                        "pictures go to %1.")
+                             .arg(hosts.vimbraDomain());
+    EXPECT_EQ(c.Label1->text(), said);
+    c.Label1->clear();
+    form->ReloadDestinations();
+    EXPECT_TRUE(c.Label1->text().isEmpty());
+
+    // One chosen now and removed from the store behind the window's back.
+    c.ComboBox1->setCurrentIndex(2);
+    ASSERT_TRUE(QDir(home.filePath(QStringLiteral("dest"))).removeRecursively());
+    form->ReloadDestinations();
+    EXPECT_EQ(c.ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(items(c.ComboBox1).size(), 2);
+    EXPECT_TRUE(c.Label1->text().contains(QStringLiteral("\"Kept\" no longer exists")));
+}
+
+TEST_F(DestinationWindow, AnUploadToADestinationIsLoggedWithItAndDeletedFromTheHost) {
+    LoopbackDestination server;
+    const QString name = keep(QStringLiteral("Loopback"), server.url("/upload"));
+    setOption("OptEnableLogging", true);
+    setOption("OptCopyToClipboard", true);
+    auto form = start();
+    const auto& c = form->controls();
+    c.ComboBox1->setCurrentIndex(2);
+    ASSERT_TRUE(c.directlink->isChecked());
+    ASSERT_TRUE(uploadOne(*form, picture(QStringLiteral("shot.png"))));
+
+    const QString address = server.url("/i/pic.png");
+    // One request: "Direct Link" means nothing to a destination.
+    EXPECT_EQ(server.targets(), std::vector<std::string>({"POST /upload HTTP/1.1"}));
+    EXPECT_TRUE(server.server.requests()[0].body.find("filename=\"shot.png\"") !=
+                std::string::npos);
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty())
+        << fp.dialogs->messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->state().LastUploadUrl, address);
+    EXPECT_EQ(fp.clipboard->textValue, address);
+    EXPECT_TRUE(c.Label1->text().startsWith(QStringLiteral("Picture sent!")));
+    EXPECT_EQ(c.ProgressBarVista1->value(), c.ProgressBarVista1->maximum());
+
+    ASSERT_EQ(c.ListView1->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = c.ListView1->topLevelItem(0);
+    EXPECT_EQ(row->text(3), address);
+    EXPECT_EQ(LogRowExtra(row, 0), name);
+    const QString deletion = server.url("/del/abc?token=s3cret");
+    EXPECT_EQ(LogRowExtra(row, 1), deletion);
+    QFile log(form->uploadLog().LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    EXPECT_TRUE(bytes.contains("<Destination>Loopback</Destination>"));
+    // Read again as a version without destinations reads it.
+    EXPECT_EQ(ParseListViewXML(bytes, UploadLogCaptions())[0].value(3), address);
+
+    // "Delete from host" is offered for this row only.
+    UploadLogController& logPanel = form->uploadLog();
+    QAction* deleteItem =
+        logPanel.PopupMenu2()->findChild<QAction*>(QStringLiteral("DeleteFromHost1"));
+    ASSERT_NE(deleteItem, nullptr);
+    logPanel.AddLog(QStringLiteral("http://example.org/host.png"), QStringLiteral("/h.png"));
+    c.ListView1->setCurrentItem(c.ListView1->topLevelItem(1));
+    Q_EMIT logPanel.PopupMenu2()->aboutToShow();
+    EXPECT_FALSE(deleteItem->isEnabled());
+    c.ListView1->setCurrentItem(row);
+    Q_EMIT logPanel.PopupMenu2()->aboutToShow();
+    EXPECT_TRUE(deleteItem->isEnabled());
+
+    // Asked first: No sends nothing.
+    fp.dialogs->confirmAnswers = {false};
+    deleteItem->trigger();
+    EXPECT_EQ(server.targets().size(), 1u);
+    ASSERT_EQ(fp.dialogs->shown.back().what, QStringLiteral("confirm"));
+    EXPECT_EQ(fp.dialogs->shown.back().text,
+              QStringLiteral("Delete this picture from 127.0.0.1?\n") + address);
+    // Yes: the deletion address is requested and the answer shown, cut to one line.
+    fp.dialogs->confirmAnswers = {true};
+    deleteItem->trigger();
+    ASSERT_EQ(server.targets().size(), 2u);
+    EXPECT_EQ(server.targets()[1], "GET /del/abc?token=s3cret HTTP/1.1");
+    EXPECT_EQ(fp.dialogs->messages().last(),
+              QStringLiteral("127.0.0.1 answered the deletion with HTTP status 200.\n"
+                             "Deleted. The picture is gone."));
+}
+
+TEST_F(DestinationWindow, ARefusedUploadIsShownAndNotLogged) {
+    LoopbackDestination server;
+    server.status = 500;
+    keep(QStringLiteral("Loopback"), server.url("/upload"),
+         QStringLiteral(R"(,"ErrorMessage":"{json:error}")"));
+    setOption("OptEnableLogging", true);
+    auto form = start();
+    const auto& c = form->controls();
+    c.ComboBox1->setCurrentIndex(2);
+    ASSERT_TRUE(uploadOne(*form, picture(QStringLiteral("shot.png"))));
+    EXPECT_EQ(
+        fp.dialogs->messages(),
+        QStringList(QStringLiteral("The host refused the picture: disk full (HTTP status 500)")));
+    EXPECT_EQ(c.ListView1->topLevelItemCount(), 0);
+    EXPECT_TRUE(form->state().LastUploadUrl.isEmpty());
+    EXPECT_FALSE(c.Label1->text().startsWith(QStringLiteral("Picture sent!")));
+}
+
+TEST_F(DestinationWindow, AHandOffNamesADestinationOrQueuesNothing) {
+    keep(QStringLiteral("My host"));
+    auto form = start();
+    const auto& c = form->controls();
+    const QString pic = picture(QStringLiteral("a.png"));
+    const auto exists = [](const QString& p) { return QFileInfo(p).isFile(); };
+    // Held back from uploading: only the queue is looked at.
+    form->ContinueUploadsTimer.setInterval(60000);
+
+    HandOffMessage(HandOffId, QStringLiteral("\"%1\" destination=Nobody").arg(pic), exists,
+                   form->upload().handOffTarget());
+    EXPECT_EQ(c.FilesList->topLevelItemCount(), 0);
+    EXPECT_EQ(c.ComboBox1->currentIndex(), 0);
+    EXPECT_TRUE(c.Label1->text().contains(QStringLiteral("\"Nobody\"")));
+
+    HandOffMessage(HandOffId, QStringLiteral("\"%1\" destination=My%20host").arg(pic), exists,
+                   form->upload().handOffTarget());
+    EXPECT_EQ(c.FilesList->topLevelItemCount(), 1);
+    EXPECT_EQ(c.ComboBox1->currentText(), QStringLiteral("My host"));
+    form->upload().cycle().Clearlist1Click();
+}
+
+TEST_F(DestinationWindow, ADroppedDescriptionIsOfferedNotUploaded) {
+    auto form = start();
+    const auto& c = form->controls();
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(home.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString good = write(QStringLiteral("mine.sxcu"),
+                               R"({"Name":"Mine","DestinationType":"ImageUploader",
+                                   "RequestMethod":"POST","Body":"MultipartFormData",
+                                   "RequestURL":"https://pics.example.org/up?key=k",
+                                   "FileFormName":"f"})");
+    const QString bad =
+        write(QStringLiteral("text.SXCU"),
+              R"({"Name":"T","DestinationType":"TextUploader","RequestURL":"https://x.org/"})");
+    const auto dropFile = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &dropped);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    };
+
+    fp.dialogs->confirmAnswers = {false};
+    dropFile(good);
+    ASSERT_FALSE(fp.dialogs->shown.empty());
+    EXPECT_EQ(fp.dialogs->shown.back().text,
+              QStringLiteral("Add the upload destination \"Mine\"? It sends pictures to "
+                             "pics.example.org."));
+    EXPECT_TRUE(destinations.names().isEmpty());
+
+    fp.dialogs->confirmAnswers = {true};
+    dropFile(good);
+    EXPECT_EQ(destinations.names(), QStringList(QStringLiteral("Mine")));
+    EXPECT_EQ(items(c.ComboBox1).mid(2), QStringList(QStringLiteral("Mine")));
+    EXPECT_EQ(c.Label1->text(), QStringLiteral("Upload destination \"Mine\" added."));
+    EXPECT_EQ(c.FilesList->topLevelItemCount(), 0);
+
+    dropFile(bad);
+    ASSERT_EQ(fp.dialogs->shown.back().what, QStringLiteral("message"));
+    EXPECT_TRUE(fp.dialogs->shown.back().text.startsWith(
+        QStringLiteral("Not an upload destination: ") + bad + QStringLiteral(" is refused: ")))
+        << fp.dialogs->shown.back().text.toStdString();
+    EXPECT_EQ(destinations.names(), QStringList(QStringLiteral("Mine")));
+}
+
+TEST_F(DestinationWindow, CancelEndsTheUploadToADestinationAndTheQueueGoesOn) {
+    LoopbackDestination server;
+    server.server.holdPrefix("/upload");
+    keep(QStringLiteral("Loopback"), server.url("/upload"));
+    setOption("OptEnableLogging", true);
+    auto form = start();
+    const auto& c = form->controls();
+    c.ComboBox1->setCurrentIndex(2);
+    UploadCycle& cycle = form->upload().cycle();
+    QString statusAfterCancel;
+    int pendingAfterCancel = -1;
+    // Clicked once the request is held by the server, from inside the nested loop of the wait.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (cycle.state() != UploadCycle::State::Uploading || server.server.requests().empty())
+            return;
+        poll.stop();
+        c.ButtonCancel->click();
+        statusAfterCancel = c.Label1->text();
+        pendingAfterCancel = c.FilesList->topLevelItemCount();
+    });
+    poll.start();
+    cycle.QueueFiles({picture(QStringLiteral("a.png")), picture(QStringLiteral("b.png"))});
+    // The second picture is held too; the test ends once the first has failed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fp.dialogs->messages().isEmpty(); }, 20000));
+    EXPECT_EQ(statusAfterCancel, QStringLiteral("Aborted..."));
+    EXPECT_EQ(pendingAfterCancel, 1);
+    EXPECT_EQ(fp.dialogs->messages().value(0), QStringLiteral("The upload was cancelled"));
+    EXPECT_EQ(c.ListView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(form->state().UploadInProgress);
+    cycle.MenuItem1Click();
+    ASSERT_TRUE(waitIdle(*form));
+}
