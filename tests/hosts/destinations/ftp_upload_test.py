@@ -148,11 +148,7 @@ class FtpTest(ProgramTest):
         # removed through a new connection.
         self.start_server(drop_after=256 * 1024)
         name = self.add_ftp()
-        big = os.path.join(self.home, "work", "big.png")
-        with open(big, "wb") as f:
-            f.write(os.urandom(4 * 1024 * 1024))
-        result = subprocess.run([self.probe, "upload", name, big], env=self.env,
-                                capture_output=True, text=True, timeout=120)
+        result = self.probe_upload(name)
         self.assertEqual(result.returncode, 1)
         self.assertIn("The connection to the server broke off", result.stderr)
         self.assertEqual(self.stored(), [])

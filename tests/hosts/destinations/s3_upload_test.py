@@ -5,8 +5,6 @@ every request's Signature Version 4 with botocore's signer (s3_server.py).
 usage: s3_upload_test.py PATH-TO-vimbra-upload PATH-TO-destination_probe
        [unittest options]
 """
-import os
-import subprocess
 import sys
 import unittest
 
@@ -85,11 +83,7 @@ class S3Test(ProgramTest):
     def test_a_server_that_hangs_up_midway_stores_nothing(self):
         self.server.drop_after = 256 * 1024
         name = self.add_s3()
-        big = os.path.join(self.home, "work", "big.png")
-        with open(big, "wb") as f:
-            f.write(os.urandom(4 * 1024 * 1024))
-        result = subprocess.run([self.probe, "upload", name, big], env=self.env,
-                                capture_output=True, text=True, timeout=120)
+        result = self.probe_upload(name)
         self.assertEqual(result.returncode, 1)
         self.assertIn("The connection to the storage broke off", result.stderr)
         self.assertEqual(self.server.objects, {})

@@ -172,11 +172,7 @@ class SftpTest(ProgramTest):
         self.start_sshd("PasswordAuthentication no")
         self.know_host(self.host_public)
         name = self.add_sftp()
-        big = os.path.join(self.home, "work", "big.png")
-        with open(big, "wb") as f:
-            for _ in range(256):
-                f.write(os.urandom(1 << 20))
-        upload = subprocess.Popen([self.probe, "upload", name, big], env=self.env,
+        upload = subprocess.Popen([self.probe, "upload", name, self.large_file(256)], env=self.env,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(end, upload)
         deadline = time.monotonic() + 60

@@ -89,13 +89,22 @@ class ProgramTest(unittest.TestCase):
         return subprocess.run([self.probe, "delete", name, stored_path], env=self.env,
                               capture_output=True, text=True, timeout=120)
 
-    def cancel_upload(self, name, size=8 * 1024 * 1024):
-        """Uploads a file of size bytes and cancels it once its first bytes are sent."""
+    def large_file(self, megabytes):
         path = os.path.join(self.home, "work", "large.png")
         with open(path, "wb") as f:
-            f.write(tiny_png() + os.urandom(size))
-        return subprocess.run([self.probe, "cancel", name, path], env=self.env,
-                              capture_output=True, text=True, timeout=120)
+            for _ in range(megabytes):
+                f.write(os.urandom(1 << 20))
+        return path
+
+    def probe_upload(self, name, megabytes=4):
+        """Uploads a large file as it is (no preparation) through the probe."""
+        return subprocess.run([self.probe, "upload", name, self.large_file(megabytes)],
+                              env=self.env, capture_output=True, text=True, timeout=120)
+
+    def cancel_upload(self, name, megabytes=8):
+        """Uploads a large file and cancels it once its first bytes are sent."""
+        return subprocess.run([self.probe, "cancel", name, self.large_file(megabytes)],
+                              env=self.env, capture_output=True, text=True, timeout=120)
 
     def stored_as(self, result):
         """The stored path vimbra-upload reported."""
