@@ -112,7 +112,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with server.lock:
             there = key in server.objects
             if self.command == "PUT":
-                if there and self.headers.get("If-None-Match") == "*" and server.honour_if_none_match:
+                if there and self.headers.get("If-None-Match") == "*":
                     return error(self, 412, "PreconditionFailed", "the key is taken")
                 server.objects[key] = {"body": body, "type": self.headers.get("Content-Type"),
                                        "acl": self.headers.get("x-amz-acl")}
@@ -139,7 +139,6 @@ class S3Server(http.server.ThreadingHTTPServer):
         self.key_id, self.secret, self.region, self.bucket = key_id, secret, region, bucket
         self.objects = {}
         self.hidden = set()  # keys HEAD does not find, as if put meanwhile by someone else
-        self.honour_if_none_match = True
         self.drop_after = 0  # hang up without an answer after this many bytes of a PUT
         self.requests = []
         self.refusals = []  # the error codes answered
