@@ -86,7 +86,11 @@ public:
         client_.setExtraHeaders(all);
         client_.setMaxResponseBytes(kMaxAnswer);
         client_.setKeepFailedAnswer(true);
-        return client_.Perform(transfer, body, answer);
+        const bool ok = client_.Perform(transfer, body, answer);
+        // The signed headers are this request's only: the client's next request sets its own.
+        client_.setExtraHeaders({});
+        client_.setMethod("POST");
+        return ok;
     }
 
     QString failureText(const QString& doing, const QByteArray& answer) const {
