@@ -50,6 +50,11 @@ int RunAddStorageDestination(const QString& url, const QString& publicBase,
         err << QStringLiteral("vimbra-upload: warning: plain FTP sends the password and the "
                               "pictures unencrypted; ftps:// encrypts them")
             << Qt::endl;
+    if (read.destination->kind == destinations::DestinationKind::S3 &&
+        read.destination->storage.endpoint.startsWith(QLatin1String("http:")))
+        err << QStringLiteral("vimbra-upload: warning: the endpoint is not https: the pictures "
+                              "go unencrypted (the secret itself is never sent)")
+            << Qt::endl;
     return Keep(std::move(*read.destination), store, out, err);
 }
 
