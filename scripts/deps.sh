@@ -14,6 +14,7 @@ packages=(
     x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy qt6-base-private-dev
     libpipewire-0.3-dev
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libglib2.0-bin dbus-daemon
+    openssh-server openssh-client python3-pyftpdlib python3-openssl python3-botocore
     dpkg-dev file lintian xdg-utils
 )
 # The headless Wayland desktops of the Wayland tests (GNOME Shell, sway and KWin with their portals,

@@ -34,14 +34,25 @@ CommandLine ParseCommandLine(const QStringList& args) {
             cl.host = args[++i];
             uploadOption = true;
         } else if (a == QLatin1String("--add-destination")) {
-            if (args.size() != 2 || i != 0) {
-                cl.error =
-                    QStringLiteral("--add-destination takes one .sxcu file and nothing else");
+            // FILE.sxcu, or URL --public-url BASE, and nothing else.
+            const bool withBase = args.size() == 4 && args[2] == QLatin1String("--public-url");
+            if (i != 0 || (args.size() != 2 && !withBase)) {
+                cl.error = QStringLiteral("--add-destination takes one .sxcu file, or an "
+                                          "address and --public-url BASE, and nothing else");
                 return cl;
             }
             cl.mode = CommandLine::Mode::AddDestination;
             cl.files = QStringList{args[1]};
+            if (withBase)
+                cl.publicUrl = args[3];
             return cl;
+        } else if (a == QLatin1String("--accept-host-key")) {
+            if (i + 1 >= args.size() || !args[i + 1].startsWith(QLatin1String("SHA256:"))) {
+                cl.error = QStringLiteral("--accept-host-key needs a fingerprint (SHA256:...)");
+                return cl;
+            }
+            cl.acceptHostKey = args[++i];
+            uploadOption = true;
         } else if (a == QLatin1String("--destinations")) {
             cl.mode =
                 args.size() == 1 ? CommandLine::Mode::ListDestinations : CommandLine::Mode::Usage;
@@ -74,6 +85,7 @@ QString UsageText() {
         "Usage: vimbra-upload [--host NAME] [--direct|--no-direct] FILE...\n"
         "       vimbra-upload --prepare-only [--force] FILE...\n"
         "       vimbra-upload --add-destination FILE.sxcu\n"
+        "       vimbra-upload --add-destination URL --public-url BASE\n"
         "       vimbra-upload --destinations\n"
         "\n"
         "Uploads each picture (prepared as the program prepares it) and prints its address on\n"
@@ -91,6 +103,15 @@ QString UsageText() {
         "  --add-destination FILE.sxcu\n"
         "                        keep the upload destination the file describes and print\n"
         "                        the name it is used by\n"
+        "  --add-destination URL --public-url BASE\n"
+        "                        keep your own storage as a destination: sftp://user@host/dir/,\n"
+        "                        ftps://user@host/dir/, ftp://... (unencrypted), or\n"
+        "                        s3://bucket/prefix/?endpoint=https://host&region=REGION;\n"
+        "                        pictures are at BASE + their stored name. Secrets come from\n"
+        "                        VIMBRA_DESTINATION_PASSWORD, VIMBRA_DESTINATION_KEY_ID and\n"
+        "                        VIMBRA_DESTINATION_SECRET\n"
+        "  --accept-host-key SHA256:...\n"
+        "                        accept and keep that SSH host key of an unknown server\n"
         "  --destinations        list your destinations' names, one a line\n"
         "  --help                show this text\n"
         "  --version             show the version\n");

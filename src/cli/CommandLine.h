@@ -11,7 +11,7 @@ struct CommandLine {
         Version,
         Prepare,          // --prepare-only [--force] FILE...
         Upload,           // [--host NAME] [--direct|--no-direct] FILE...
-        AddDestination,   // --add-destination FILE.sxcu
+        AddDestination,   // --add-destination FILE.sxcu | URL --public-url BASE
         ListDestinations, // --destinations
         Usage             // bad usage; `error` says what
     };
@@ -21,6 +21,8 @@ struct CommandLine {
     QString host;
     int direct = -1; // upload: 1 --direct, 0 --no-direct, -1 the preference
     QStringList files;
+    QString publicUrl;     // --add-destination URL: the stored pictures' public base address
+    QString acceptHostKey; // upload: an SSH host key fingerprint the user accepts
     QString error;
 };
 

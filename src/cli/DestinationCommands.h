@@ -13,6 +13,13 @@ namespace vimbra::cli {
 int RunAddDestination(const QString& file, destinations::DestinationStore& store, QTextStream& out,
                       QTextStream& err);
 
+// --add-destination URL --public-url BASE: keeps storage of the user's (SFTP, FTP, S3) with the
+// secrets of the environment (VIMBRA_DESTINATION_PASSWORD, VIMBRA_DESTINATION_KEY_ID,
+// VIMBRA_DESTINATION_SECRET); prints the name (0), or why it was refused (1).
+int RunAddStorageDestination(const QString& url, const QString& publicBase,
+                             destinations::DestinationStore& store, QTextStream& out,
+                             QTextStream& err);
+
 // --destinations: one name a line (0).
 int RunListDestinations(const destinations::DestinationStore& store, QTextStream& out);
 

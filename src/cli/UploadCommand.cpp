@@ -93,13 +93,22 @@ int RunUpload(const CommandLine& cl, const PreferenceStore& store, const Paths& 
     HttpCli client(destinations::DestinationClientSettings());
     if (destination) {
         client.setTimeouts(destinations::DestinationTimeouts(store));
-        run.sendElsewhere = [&client, &destination, &err](const QString& path) {
+        destinations::StorageContext context;
+        context.acceptedHostKey = cl.acceptHostKey;
+        run.sendElsewhere = [&client, &destination, &err, context](const QString& path) {
             const destinations::UploadOutcome outcome =
-                destinations::UploadToDestination(client, *destination, path);
+                destinations::UploadToDestination(client, *destination, path, context);
             if (!outcome.sent) {
                 err << outcome.error << Qt::endl;
+                if (!outcome.unknownHostKey.isEmpty())
+                    err << QStringLiteral("If it is the server's key, accept it with "
+                                          "--accept-host-key %1")
+                               .arg(outcome.unknownHostKey)
+                        << Qt::endl;
                 return QString();
             }
+            if (!outcome.storedPath.isEmpty())
+                err << QStringLiteral("Stored as: ") << outcome.storedPath << Qt::endl;
             if (!outcome.deletion.isEmpty())
                 err << QStringLiteral("Deletion address: ") << outcome.deletion << Qt::endl;
             return outcome.address;

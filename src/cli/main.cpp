@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
     const std::unique_ptr<vimbra::destinations::DestinationStore> kept =
         vimbra::destinations::OpenUserDestinations(vimbra::MakeLinuxSecretStore());
     vimbra::destinations::DestinationStore& destinations = *kept;
+    if (cl.mode == CommandLine::Mode::AddDestination && !cl.publicUrl.isEmpty())
+        return vimbra::cli::RunAddStorageDestination(cl.files.front(), cl.publicUrl, destinations,
+                                                     out, err);
     if (cl.mode == CommandLine::Mode::AddDestination)
         return vimbra::cli::RunAddDestination(cl.files.front(), destinations, out, err);
     if (cl.mode == CommandLine::Mode::ListDestinations)

@@ -30,7 +30,10 @@ namespace vimbra::curl {
     X(multi_wakeup)                                                                                \
     X(multi_info_read)                                                                             \
     X(slist_append)                                                                                \
-    X(slist_free_all)
+    X(slist_free_all)                                                                              \
+    X(share_init)                                                                                  \
+    X(share_setopt)                                                                                \
+    X(share_cleanup)
 
 struct Api {
 #define VIMBRA_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;

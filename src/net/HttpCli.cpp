@@ -293,6 +293,10 @@ bool HttpCli::Post(RequestBody& body, QByteArray& received) {
     return perform(&body, received);
 }
 
+bool HttpCli::Perform(const Transfer& transfer, RequestBody* upload, QByteArray& received) {
+    return perform(upload, received, &transfer);
+}
+
 void HttpCli::Abort() {
     if (!job_ || job_->finished)
         return;
@@ -300,9 +304,11 @@ void HttpCli::Abort() {
     curl::Lib().multi_wakeup(job_->multi.get());
 }
 
-bool HttpCli::perform(RequestBody* body, QByteArray& received) {
+bool HttpCli::perform(RequestBody* body, QByteArray& received, const Transfer* transfer) {
+    const bool http = !transfer || transfer->protocols == "http,https";
     received.clear();
     status_ = 0;
+    transferCode_ = 0;
     error_.clear();
     bodyReadFailed_ = false;
     failure_ = Failure::Other;
@@ -339,19 +345,23 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         if (!Overridden(extraHeaders_, name))
             listOk = listOk && curl::Append(job->headers, HeaderLine(name, value).constData());
     };
-    add("User-Agent", settings_.agent);
-    add("Accept", settings_.accept);
-    if (!settings_.acceptLanguage.isEmpty())
-        add("Accept-Language", settings_.acceptLanguage);
-    if (!settings_.connection.isEmpty())
-        add("Connection", settings_.connection);
-    if (!reference_.isEmpty())
-        add("Referer", reference_);
-    if (!cookie_.isEmpty())
-        add("Cookie", cookie_);
+    if (!transfer || !transfer->onlyExtraHeaders) {
+        add("User-Agent", settings_.agent);
+        add("Accept", settings_.accept);
+        if (!settings_.acceptLanguage.isEmpty())
+            add("Accept-Language", settings_.acceptLanguage);
+        if (!settings_.connection.isEmpty())
+            add("Connection", settings_.connection);
+        if (!reference_.isEmpty())
+            add("Referer", reference_);
+        if (!cookie_.isEmpty())
+            add("Cookie", cookie_);
+    }
     if (body) {
         add("Content-Type", contentTypePost_);
-        listOk = listOk && curl::Append(job->headers, "Expect:");
+        // (A signed request keeps curl's own Expect: an empty one would be signed, not sent.)
+        if (!transfer || !transfer->onlyExtraHeaders)
+            listOk = listOk && curl::Append(job->headers, "Expect:");
     }
     for (const auto& [name, value] : extraHeaders_) {
         const QByteArray cleanName = OneLine(name).trimmed();
@@ -367,13 +377,19 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
     Job* self = job.get();
     Options opt(e);
     opt.set(VIMBRA_OPT(CURLOPT_URL), job->url.constData())
-        .set(VIMBRA_OPT(CURLOPT_PROTOCOLS_STR), "http,https")
-        .set(VIMBRA_OPT(CURLOPT_REDIR_PROTOCOLS_STR), "http,https")
-        .set(VIMBRA_OPT(CURLOPT_HTTP_VERSION),
-             static_cast<long>(settings_.http11 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0))
-        .set(VIMBRA_OPT(CURLOPT_FOLLOWLOCATION), 1L)
-        .set(VIMBRA_OPT(CURLOPT_MAXREDIRS), 5L)
-        .set(VIMBRA_OPT(CURLOPT_NOSIGNAL), 1L)
+        .set(VIMBRA_OPT(CURLOPT_PROTOCOLS_STR),
+             http ? "http,https" : transfer->protocols.constData());
+    if (http)
+        opt.set(VIMBRA_OPT(CURLOPT_REDIR_PROTOCOLS_STR), "http,https")
+            .set(
+                VIMBRA_OPT(CURLOPT_HTTP_VERSION),
+                static_cast<long>(settings_.http11 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0))
+            .set(VIMBRA_OPT(CURLOPT_FOLLOWLOCATION), 1L)
+            .set(VIMBRA_OPT(CURLOPT_MAXREDIRS), 5L)
+            .set(VIMBRA_OPT(CURLOPT_HTTPHEADER), job->headers.get())
+            .set(VIMBRA_OPT(CURLOPT_HEADERFUNCTION), &ReadHeader)
+            .set(VIMBRA_OPT(CURLOPT_HEADERDATA), static_cast<void*>(self));
+    opt.set(VIMBRA_OPT(CURLOPT_NOSIGNAL), 1L)
         .set(VIMBRA_OPT(CURLOPT_PROXY), "")
         .set(VIMBRA_OPT(CURLOPT_CONNECTTIMEOUT_MS), static_cast<long>(timeouts_.connect.count()))
         .set(VIMBRA_OPT(CURLOPT_LOW_SPEED_LIMIT), timeouts_.stallBytesPerSecond)
@@ -381,16 +397,20 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         .set(VIMBRA_OPT(CURLOPT_TIMEOUT_MS),
              static_cast<long>(timeouts_.overallFor(body ? body->size() : 0).count()))
         .set(VIMBRA_OPT(CURLOPT_MAXFILESIZE_LARGE), static_cast<curl_off_t>(maxResponse_))
-        .set(VIMBRA_OPT(CURLOPT_HTTPHEADER), job->headers.get())
         .set(VIMBRA_OPT(CURLOPT_ERRORBUFFER), job->errorBuffer)
         .set(VIMBRA_OPT(CURLOPT_WRITEFUNCTION), &WriteBody)
         .set(VIMBRA_OPT(CURLOPT_WRITEDATA), static_cast<void*>(self))
-        .set(VIMBRA_OPT(CURLOPT_HEADERFUNCTION), &ReadHeader)
-        .set(VIMBRA_OPT(CURLOPT_HEADERDATA), static_cast<void*>(self))
         .set(VIMBRA_OPT(CURLOPT_XFERINFOFUNCTION), &TransferInfo)
         .set(VIMBRA_OPT(CURLOPT_XFERINFODATA), static_cast<void*>(self))
         .set(VIMBRA_OPT(CURLOPT_NOPROGRESS), 0L);
-    if (body) {
+    if (body && !http) {
+        opt.set(VIMBRA_OPT(CURLOPT_UPLOAD), 1L)
+            .set(VIMBRA_OPT(CURLOPT_INFILESIZE_LARGE), static_cast<curl_off_t>(body->size()))
+            .set(VIMBRA_OPT(CURLOPT_READFUNCTION), &ReadRequestBody)
+            .set(VIMBRA_OPT(CURLOPT_READDATA), static_cast<void*>(self))
+            .set(VIMBRA_OPT(CURLOPT_UPLOAD_BUFFERSIZE), 512L * 1024L);
+        body->rewind();
+    } else if (body) {
         opt.set(VIMBRA_OPT(CURLOPT_POST), 1L)
             .set(VIMBRA_OPT(CURLOPT_POSTFIELDSIZE_LARGE), static_cast<curl_off_t>(body->size()))
             .set(VIMBRA_OPT(CURLOPT_READFUNCTION), &ReadRequestBody)
@@ -401,11 +421,15 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         if (method_ != "POST")
             opt.set(VIMBRA_OPT(CURLOPT_CUSTOMREQUEST), method_.constData());
         body->rewind();
-    } else {
+    } else if (http) {
         opt.set(VIMBRA_OPT(CURLOPT_HTTPGET), 1L);
     }
     if (opt.failed()) {
         error_ = QStringLiteral("curl refused %1").arg(QLatin1String(opt.failed()));
+        return false;
+    }
+    if (transfer && transfer->setup && !transfer->setup(e)) {
+        error_ = QStringLiteral("curl refused an option of the transfer");
         return false;
     }
     if (curl::Lib().multi_add_handle(job->multi.get(), e) != CURLM_OK) {
@@ -451,13 +475,14 @@ bool HttpCli::perform(RequestBody* body, QByteArray& received) {
         error_ = QStringLiteral("the answer is larger than %1 bytes").arg(maxResponse_);
         return false;
     }
+    transferCode_ = static_cast<int>(job->result);
     if (job->result != CURLE_OK) {
         failure_ = FailureOf(job->result);
         error_ = QString::fromUtf8(job->errorBuffer[0] ? job->errorBuffer
                                                        : curl::Lib().easy_strerror(job->result));
         return false;
     }
-    if (status >= 400 && status != 401 && status != 407) {
+    if (http && status >= 400 && status != 401 && status != 407) {
         failure_ = Failure::Status;
         error_ = QStringLiteral("HTTP status %1").arg(status);
         if (keepFailedAnswer_)

@@ -95,6 +95,27 @@ public:
     bool Get(QByteArray& received);
     // POST body to URL() with ContentTypePost(). True on success.
     bool Post(RequestBody& body, QByteArray& received);
+
+    // A transfer of another kind on the same machinery (thread, events, Abort(), timeouts):
+    // an SFTP or FTP upload or command, or an HTTP request with options of its own.
+    struct Transfer {
+        // The protocols URL() may use, as CURLOPT_PROTOCOLS_STR takes them ("sftp", "ftp").
+        // With "http,https" the request is built as Get() and Post() build theirs.
+        QByteArray protocols = "http,https";
+        // Sets the transfer's own options on the curl handle (a CURL*); false when curl refused
+        // one. Callbacks it sets run on the transfer thread.
+        std::function<bool(void* easy)> setup;
+        // HTTP: send only the extra headers (and the body's Content-Type), none of the client's
+        // fixed ones (User-Agent, Accept, ...): for requests whose headers are signed.
+        bool onlyExtraHeaders = false;
+    };
+    // Runs the transfer: with upload, HTTP sends it as Post() does and other protocols store it
+    // at URL(); without, HTTP makes a GET (setup may change the method) and other protocols do
+    // what setup asks. OnSendData reports the upload as for Post(). True on success.
+    bool Perform(const Transfer& transfer, RequestBody* upload, QByteArray& received);
+    // The network library's own code for the last request's end (0 when it went well), for
+    // callers of Perform() that tell the reasons of their protocol apart.
+    int transferCode() const { return transferCode_; }
     // Ends the running request at once (it fails); does nothing when none runs or its transfer
     // is already over. A request also ends as aborted when the application quits meanwhile.
     // Destroying the client during a request ends it too: the waiting caller gets false back.
@@ -135,7 +156,7 @@ public:
     struct Job;
 
 private:
-    bool perform(RequestBody* body, QByteArray& received);
+    bool perform(RequestBody* body, QByteArray& received, const Transfer* transfer = nullptr);
 
     HttpCliSettings settings_;
     QByteArray url_;
@@ -153,6 +174,7 @@ private:
     QString error_;
     bool bodyReadFailed_ = false;
     Failure failure_ = Failure::None;
+    int transferCode_ = 0;
     HeaderList answerHeaders_;
     QByteArray answerUrl_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // A destination of the user's own: an HTTP upload described by its server (imported from a
-// .sxcu file), kept under a name of its own beside the two built-in hosts.
+// .sxcu file), or storage of the user's (SFTP, FTP, S3), kept under a name of its own beside the
+// two built-in hosts.
+#include "hosts/destinations/StorageSettings.h"
 #include "hosts/destinations/Template.h"
 
 #include <QByteArray>
@@ -20,7 +22,9 @@ struct Destination {
     };
 
     QString name;
-    QString version; // of the format the description was written for, as it said
+    DestinationKind kind = DestinationKind::Http;
+    StorageSettings storage; // kinds other than Http; the fields below are Http's
+    QString version;         // of the format the description was written for, as it said
     TemplateSyntax syntax = TemplateSyntax::Braces;
     QByteArray method = "POST"; // POST, PUT or PATCH
     // Request side: the address, its query parameters, headers and form fields may use

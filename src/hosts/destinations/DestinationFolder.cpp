@@ -1,6 +1,6 @@
 #include "hosts/destinations/DestinationFolder.h"
 
-#include "hosts/destinations/SxcuImport.h"
+#include "hosts/destinations/StoredDestination.h"
 #include "storage/AtomicWrite.h"
 
 #include <QCryptographicHash>
@@ -60,7 +60,7 @@ std::vector<DestinationFolder::Kept> DestinationFolder::readAll(QStringList* err
                 *errors << QStringLiteral("%1: cannot be read").arg(info.fileName());
             continue;
         }
-        ImportResult read = ParseSxcu(file.read(kMaxFileBytes));
+        ImportResult read = ReadStoredDestination(file.read(kMaxFileBytes));
         if (!read.destination) {
             if (errors)
                 *errors << QStringLiteral("%1: %2").arg(info.fileName(), read.reason);
@@ -108,7 +108,7 @@ std::optional<QString> DestinationFolder::add(Destination destination, QString* 
 
 bool DestinationFolder::write(const Destination& destination, QString* error) {
     const QString path = QDir(folder_).filePath(SafeFileName(destination.name));
-    const FileResult written = WriteFileAtomically(path, StoredSxcu(destination));
+    const FileResult written = WriteFileAtomically(path, StoredDestination(destination));
     if (!written || ::chmod(QFile::encodeName(path).constData(), 0600) != 0) {
         if (written)
             QFile::remove(path);

@@ -3,7 +3,10 @@
 #include "hosts/Multipart.h"
 #include "hosts/WebAddress.h"
 #include "hosts/destinations/AnswerText.h"
+#include "hosts/destinations/PictureFile.h"
+#include "hosts/destinations/RemoteFolder.h"
 #include "hosts/destinations/RequestParts.h"
+#include "hosts/destinations/S3Upload.h"
 #include "net/HttpCli.h"
 #include "net/RequestBody.h"
 
@@ -15,21 +18,6 @@
 namespace vimbra::destinations {
 
 namespace {
-
-QByteArray PictureType(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("png"))
-        return "image/png";
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return "image/jpeg";
-    if (suffix == QLatin1String("gif"))
-        return "image/gif";
-    if (suffix == QLatin1String("bmp"))
-        return "image/bmp";
-    if (suffix == QLatin1String("webp"))
-        return "image/webp";
-    return "application/octet-stream";
-}
 
 QByteArray NewDelimiterLine() {
     QByteArray random(12, '\0');
@@ -88,7 +76,17 @@ QString FailureText(const HttpCli& client, const Destination& d, const TemplateI
 
 } // namespace
 
-UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const QString& path) {
+UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const QString& path,
+                                  const StorageContext& context) {
+    switch (d.kind) {
+    case DestinationKind::Sftp:
+    case DestinationKind::Ftp:
+        return UploadToRemoteFolder(client, d, path, context);
+    case DestinationKind::S3:
+        return UploadToS3(client, d, path);
+    case DestinationKind::Http:
+        break;
+    }
     UploadOutcome outcome;
     const QString fileName = QFileInfo(path).fileName();
     QString why;
@@ -118,12 +116,9 @@ UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const Q
             return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
         });
     } else {
-        body = std::make_unique<SegmentedBody>();
-        QString reason;
-        if (!body->addFile(path, &reason)) {
-            outcome.error = QStringLiteral("Cannot open file \"%1\": %2").arg(path, reason);
+        body = OpenPicture(path, &outcome.error);
+        if (!body)
             return outcome;
-        }
     }
 
     client.setURL(parts->address.toUtf8());
@@ -162,6 +157,22 @@ UploadOutcome UploadToDestination(HttpCli& client, const Destination& d, const Q
         outcome.thumbnail = thumbnail;
     if (const QString deletion = FillAnswer(d, d.deletionUrl, input); IsWebAddress(deletion))
         outcome.deletion = deletion;
+    return outcome;
+}
+
+DeleteOutcome DeleteFromDestination(HttpCli& client, const Destination& d,
+                                    const QString& storedPath, const StorageContext& context) {
+    switch (d.kind) {
+    case DestinationKind::Sftp:
+    case DestinationKind::Ftp:
+        return DeleteFromRemoteFolder(client, d, storedPath, context);
+    case DestinationKind::S3:
+        return DeleteFromS3(client, d, storedPath);
+    case DestinationKind::Http:
+        break;
+    }
+    DeleteOutcome outcome;
+    outcome.error = QStringLiteral("The destination deletes pictures by their deletion address");
     return outcome;
 }
 

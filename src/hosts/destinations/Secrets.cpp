@@ -1,5 +1,7 @@
 #include "hosts/destinations/Secrets.h"
 
+#include "hosts/destinations/StorageSettings.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,6 +80,13 @@ Withheld WithholdSecrets(const Destination& destination) {
         if (!taken.isEmpty())
             secrets.insert(QLatin1String(list.key), taken);
     }
+    // A storage destination's password and secret, under the names SecretSettings gives them.
+    for (auto& [key, value] : SecretSettings(out.kept.storage)) {
+        if (value->isEmpty() || *value == kSecretPlaceholder)
+            continue;
+        secrets.insert(QStringLiteral("Storage") + key, *value);
+        *value = kSecretPlaceholder;
+    }
     const QString address = AddressWithout(destination.requestUrl);
     if (address != destination.requestUrl) {
         secrets.insert(QLatin1String("RequestURL"), destination.requestUrl);
@@ -91,6 +100,10 @@ Withheld WithholdSecrets(const Destination& destination) {
 bool HasPlaceholders(const Destination& destination) {
     if (destination.requestUrl.contains(kSecretPlaceholder))
         return true;
+    StorageSettings storage = destination.storage;
+    for (const auto& [key, value] : SecretSettings(storage))
+        if (*value == kSecretPlaceholder)
+            return true;
     for (const ValueList& list : kValueLists)
         for (const auto& pair : destination.*list.values)
             if (pair.second == kSecretPlaceholder)
@@ -120,6 +133,14 @@ bool RestoreSecrets(Destination& destination, const QByteArray& secrets, QString
             value = (*found).toArray().at(1).toString();
             kept.erase(found);
         }
+    }
+    for (auto& [key, value] : SecretSettings(destination.storage)) {
+        if (*value != kSecretPlaceholder)
+            continue;
+        const QJsonValue kept = o.value(QStringLiteral("Storage") + key);
+        if (!kept.isString())
+            return missing(QStringLiteral("the %1").arg(QString(key).toLower()));
+        *value = kept.toString();
     }
     if (destination.requestUrl.contains(kSecretPlaceholder)) {
         const QJsonValue address = o.value(QLatin1String("RequestURL"));

@@ -2,6 +2,7 @@
 #include "hosts/destinations/Secrets.h"
 #include "hosts/destinations/DestinationFolder.h"
 #include "hosts/destinations/SecretKeepingStore.h"
+#include "hosts/destinations/StoredDestination.h"
 #include "hosts/destinations/SxcuImport.h"
 #include "platform/fake/FakeSecretStore.h"
 
@@ -179,6 +180,37 @@ TEST_F(SecretKeepingStoreTest, TokensGoToTheServiceAndComeBackOnRead) {
     ASSERT_TRUE(store->remove(S("Renamed"), &error)) << error.toStdString();
     EXPECT_TRUE(store->names().isEmpty());
     EXPECT_TRUE(secrets->entries.isEmpty());
+}
+
+// A storage destination's password (SFTP, FTP) and secret (S3) go the same way as tokens.
+TEST_F(SecretKeepingStoreTest, StoragePasswordsAndSecretsGoToTheService) {
+    auto store = Open(true);
+    for (const auto& [kind, name] :
+         {std::pair{DestinationKind::Ftp, S("Ftp")}, std::pair{DestinationKind::S3, S("Bucket")}}) {
+        Destination d;
+        d.name = name;
+        d.kind = kind;
+        d.storage.host = S("files.example");
+        d.storage.user = S("me");
+        d.storage.folder = S("/shots/");
+        d.storage.endpoint = S("https://s3.example");
+        d.storage.region = S("r1");
+        d.storage.bucket = S("pics");
+        d.storage.keyId = S("AKID");
+        d.storage.publicBase = S("https://pics.example/");
+        (kind == DestinationKind::S3 ? d.storage.secret : d.storage.password) = S("pw-4711");
+        ASSERT_TRUE(store->add(d, &error)) << error.toStdString();
+        EXPECT_FALSE(AllFiles(folder).contains("pw-4711")) << name.toStdString();
+        ASSERT_TRUE(secrets->entries.contains(name));
+        const auto found = store->find(name, &error);
+        ASSERT_TRUE(found) << error.toStdString();
+        EXPECT_EQ(StoredDestination(*found), StoredDestination(d));
+    }
+    // An entry without the password: the reason names the field, never a value.
+    secrets->entries.insert(S("Ftp"), "{}");
+    EXPECT_FALSE(store->find(S("Ftp"), &error));
+    EXPECT_TRUE(error.contains(S("password")) && !error.contains(S("pw-4711")))
+        << error.toStdString();
 }
 
 TEST_F(SecretKeepingStoreTest, WithoutAServiceTheTokensStayInThePrivateFile) {
