@@ -19,6 +19,7 @@ import sys
 import tempfile
 import unittest
 
+from storage_support import end
 from destination_server import Server, private_home
 
 UPLOAD = None
@@ -65,19 +66,7 @@ class SecretServiceTest(unittest.TestCase):
     def start(self, args, **kwargs):
         process = subprocess.Popen(args, env=self.env, **kwargs)
 
-        def end():
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-            for stream in (process.stdin, process.stdout):
-                if stream:
-                    stream.close()
-
-        self.addCleanup(end)
+        self.addCleanup(end, process)
         return process
 
     def start_bus(self):

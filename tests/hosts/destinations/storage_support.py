@@ -2,24 +2,12 @@
 free ports, and waiting for a server to listen."""
 import os
 import socket
-import struct
 import subprocess
 import tempfile
 import time
 import unittest
-import zlib
 
-
-def tiny_png():
-    """A 2x2 RGB picture."""
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    raw = b"".join(b"\x00" + b"\xff\x00\x00" * 2 for _ in range(2))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+from destination_server import tiny_png  # noqa: F401 (the tests take it from here)
 
 
 def free_port():
@@ -50,7 +38,7 @@ def end(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-    for stream in (process.stdout, process.stderr):
+    for stream in (process.stdin, process.stdout, process.stderr):
         if stream:
             stream.close()
 
