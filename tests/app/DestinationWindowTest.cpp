@@ -1,6 +1,7 @@
 // The window with the user's own destinations: the host chooser lists them and keeps a choice by
 // name, the upload cycle sends to one (a bare loopback server, not the host emulator), the log
-// row keeps the destination and its deletion address and "Delete from host" requests it, hand-offs
+// row keeps the destination and its deletion address (or the stored path, for storage of the
+// user's) and "Delete from host" requests it, an unknown SFTP host key is asked about, hand-offs
 // name a destination, and a dropped description is offered for adding.
 #include "MainFormFixture.h"
 
@@ -8,9 +9,11 @@
 #include "app/handoff/HandOffRules.h"
 #include "app/log/LogListView.h"
 #include "app/log/UploadLogController.h"
+#include "app/upload/HostKeyQuestion.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
 #include "controls/ProgressBarVista.h"
+#include "hosts/destinations/StorageUrl.h"
 #include "hosts/destinations/SxcuImport.h"
 #include "net/RawServer.h"
 #include "storage/Preferences.h"
@@ -259,6 +262,147 @@ TEST_F(DestinationWindow, AnUploadToADestinationIsLoggedWithItAndDeletedFromTheH
     EXPECT_EQ(fp.dialogs->messages().last(),
               QStringLiteral("127.0.0.1 answered the deletion with HTTP status 200.\n"
                              "Deleted. The picture is gone."));
+}
+
+// A bucket on the loopback (the signatures are checked by the storage tests): every key is free,
+// stored and removed.
+TEST_F(DestinationWindow, AnUploadToStorageLogsTheStoredPathAndDeletesItFromTheHost) {
+    test::RawServer server([](const test::RawRequest& r) {
+        const std::string line = r.requestLine();
+        const auto starts = [&line](const char* method) { return line.rfind(method, 0) == 0; };
+        if (starts("HEAD "))
+            return test::RawServer::Answer("HTTP/1.1 404 Not Found", "", "");
+        if (starts("PUT "))
+            return test::RawServer::Answer("HTTP/1.1 200 OK", "", "");
+        if (starts("DELETE "))
+            return test::RawServer::Answer("HTTP/1.1 204 No Content", "", "");
+        return test::RawServer::Answer("HTTP/1.1 400 Bad Request", "", "");
+    });
+    const auto lines = [&server] {
+        std::vector<std::string> out;
+        for (const auto& r : server.requests())
+            out.push_back(r.requestLine());
+        return out;
+    };
+    const QString base = QString::fromStdString(server.base());
+    const destinations::ImportResult read = destinations::ParseStorageUrl(
+        QStringLiteral("s3://pics/shots/?endpoint=%1&region=us-east-1").arg(base),
+        base + QStringLiteral("/pub/"),
+        {QString(), QStringLiteral("AKIDLOOPBACK"), QStringLiteral("s3cr3t-key")});
+    ASSERT_TRUE(read.destination) << read.reason.toStdString();
+    QString why;
+    const QString name = destinations.add(*read.destination, &why).value_or(QString());
+    ASSERT_FALSE(name.isEmpty()) << why.toStdString();
+    setOption("OptEnableLogging", true);
+    auto form = start();
+    const auto& c = form->controls();
+    c.ComboBox1->setCurrentIndex(2);
+    ASSERT_TRUE(uploadOne(*form, picture(QStringLiteral("shot.png"))));
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty())
+        << fp.dialogs->messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines(), std::vector<std::string>({"HEAD /pics/shots/shot.png HTTP/1.1",
+                                                 "PUT /pics/shots/shot.png HTTP/1.1"}));
+    const QString address = base + QStringLiteral("/pub/shot.png");
+    EXPECT_EQ(form->state().LastUploadUrl, address);
+
+    ASSERT_EQ(c.ListView1->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = c.ListView1->topLevelItem(0);
+    EXPECT_EQ(row->text(3), address);
+    EXPECT_EQ(LogRowExtra(row, 0), name);
+    EXPECT_TRUE(LogRowExtra(row, 1).isEmpty());
+    EXPECT_EQ(LogRowExtra(row, 2), QStringLiteral("shots/shot.png"));
+    QFile log(form->uploadLog().LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    EXPECT_TRUE(bytes.contains("<StoredPath>shots/shot.png</StoredPath>")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("s3cr3t-key"));
+    EXPECT_EQ(ParseListViewXML(bytes, UploadLogCaptions())[0].value(3), address);
+
+    UploadLogController& logPanel = form->uploadLog();
+    QAction* deleteItem =
+        logPanel.PopupMenu2()->findChild<QAction*>(QStringLiteral("DeleteFromHost1"));
+    ASSERT_NE(deleteItem, nullptr);
+    c.ListView1->setCurrentItem(row);
+    Q_EMIT logPanel.PopupMenu2()->aboutToShow();
+    EXPECT_TRUE(deleteItem->isEnabled());
+
+    // Asked first: No sends nothing.
+    fp.dialogs->confirmAnswers = {false};
+    deleteItem->trigger();
+    EXPECT_EQ(lines().size(), 2u);
+    ASSERT_EQ(fp.dialogs->shown.back().what, QStringLiteral("confirm"));
+    EXPECT_EQ(fp.dialogs->shown.back().text,
+              QStringLiteral("Delete this picture from %1?\n%2").arg(name, address));
+    // Yes: the object is deleted and the user told.
+    fp.dialogs->confirmAnswers = {true};
+    deleteItem->trigger();
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_EQ(lines()[2], "DELETE /pics/shots/shot.png HTTP/1.1");
+    EXPECT_EQ(fp.dialogs->messages().last(),
+              QStringLiteral("shots/shot.png was deleted from %1.").arg(name));
+
+    // The destination removed since: said, nothing asked or sent.
+    ASSERT_TRUE(destinations.remove(name, &why)) << why.toStdString();
+    const std::size_t shown = fp.dialogs->shown.size();
+    deleteItem->trigger();
+    EXPECT_EQ(lines().size(), 3u);
+    ASSERT_EQ(fp.dialogs->shown.size(), shown + 1);
+    EXPECT_EQ(fp.dialogs->shown.back().what, QStringLiteral("message"));
+    EXPECT_EQ(fp.dialogs->shown.back().text,
+              QStringLiteral("The picture cannot be deleted: the upload destination \"%1\" no "
+                             "longer exists.")
+                  .arg(name));
+}
+
+// The question about an unknown SFTP host key, driven through a scripted upload: only an
+// unknown key is asked about, once; Yes tries again with the key accepted, No keeps the failure.
+TEST_F(DestinationWindow, AnUnknownHostKeyIsAskedAboutOnceAndAcceptedTriesAgain) {
+    const QString key = QStringLiteral("SHA256:q0gYk8mW2bd0yP1Zr3vN8lB1ZgY4b1a3K9cW2mQ7x5E");
+    struct Case {
+        const char* label;
+        bool keyUnknown; // the first try fails for the host key (else for something else)
+        bool answer;     // Yes to the question
+        int tries;       // uploads run
+        bool sent;
+    };
+    const Case cases[] = {
+        {"accepted", true, true, 2, true},
+        {"refused", true, false, 1, false},
+        {"another failure", false, true, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        fp.dialogs->shown.clear();
+        fp.dialogs->confirmAnswers = {k.answer};
+        std::vector<QString> accepted;
+        const auto upload = [&](const destinations::StorageContext& context) {
+            accepted.push_back(context.acceptedHostKey);
+            destinations::UploadOutcome outcome;
+            if (!context.acceptedHostKey.isEmpty()) {
+                outcome.sent = true;
+                return outcome;
+            }
+            outcome.error = QStringLiteral("refused");
+            if (k.keyUnknown)
+                outcome.unknownHostKey = key;
+            return outcome;
+        };
+        const destinations::UploadOutcome outcome = UploadAskingForHostKey(
+            upload, {}, QStringLiteral("files.example.org:2222"), *fp.dialogs);
+        EXPECT_EQ(outcome.sent, k.sent);
+        std::vector<QString> expected{QString()};
+        if (k.tries == 2)
+            expected.push_back(key);
+        EXPECT_EQ(accepted, expected);
+        QStringList asked;
+        for (const auto& shown : fp.dialogs->shown)
+            asked << shown.what + QLatin1Char(':') + shown.text;
+        const QString question =
+            QStringLiteral("confirm:The server files.example.org:2222 is not known yet. Its key's "
+                           "fingerprint is %1.\nAccept this key and send the picture?")
+                .arg(key);
+        EXPECT_EQ(asked, k.keyUnknown ? QStringList(question) : QStringList());
+    }
 }
 
 TEST_F(DestinationWindow, ARefusedUploadIsShownAndNotLogged) {
