@@ -273,9 +273,15 @@ bool UploadCycle::uploadToDestination(const QString& name, const QString& prepar
     if (p_.host.taskbar.available())
         p_.host.taskbar.ClearTaskbarProgress();
 
-    // An SFTP server not known yet is asked about once; accepted, the picture goes again.
+    // An SFTP server not known yet is asked about once; accepted, the picture goes again,
+    // unless the program was told to end while the question was open.
     const destinations::UploadOutcome outcome = UploadAskingForHostKey(
         [&](const destinations::StorageContext& context) {
+            if (ending_) {
+                destinations::UploadOutcome ended;
+                ended.error = QStringLiteral("The upload was cancelled");
+                return ended;
+            }
             return destinations::UploadToDestination(p_.destinationClient, *destination, prepared,
                                                      context);
         },
