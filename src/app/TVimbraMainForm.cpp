@@ -134,6 +134,7 @@ void TVimbraMainForm::FormCreate() {
 
     uploadLog_ = new UploadLogController(c_.ListView1, platform_, state_.AppDataFolder,
                                          state_.ExtraInstanceFlag, this);
+    uploadLog_->setDestinations(&destinations_);
     connect(uploadLog_, &UploadLogController::statusText, c_.StatusBar1,
             [this](const QString& text) { c_.StatusBar1->showMessage(text); });
     connect(c_.MNImgButton1, &TNImgButton::clicked, this, &TVimbraMainForm::MNImgButton1Click);

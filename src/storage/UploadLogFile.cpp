@@ -59,7 +59,8 @@ QStringList UploadLogCaptions() {
 }
 
 QStringList UploadLogExtras() {
-    return {QStringLiteral("Destination"), QStringLiteral("DeletionURL")};
+    return {QStringLiteral("Destination"), QStringLiteral("DeletionURL"),
+            QStringLiteral("StoredPath")};
 }
 
 QByteArray ListViewXMLBytes(const ListViewTable& table) {

@@ -24,7 +24,8 @@ struct ListViewTable {
 // The columns of the upload log, in order.
 QStringList UploadLogCaptions();
 // The upload log's extra children: the name of the destination of the user's that took the
-// picture and the deletion address it gave (neither for the two built-in hosts).
+// picture, the deletion address it gave and, for storage of the user's (SFTP, FTP, S3), the
+// stored file's path or object key (none of them for the two built-in hosts).
 QStringList UploadLogExtras();
 
 // The bytes of the file for the table (empty for a table without rows).

@@ -1,6 +1,7 @@
 // The window with the user's own destinations: the host chooser lists them and keeps a choice by
 // name, the upload cycle sends to one (a bare loopback server, not the host emulator), the log
-// row keeps the destination and its deletion address and "Delete from host" requests it, hand-offs
+// row keeps the destination and its deletion address (or the stored path, for storage of the
+// user's) and "Delete from host" requests it, an unknown SFTP host key is asked about, hand-offs
 // name a destination, and a dropped description is offered for adding.
 #include "MainFormFixture.h"
 
@@ -8,9 +9,11 @@
 #include "app/handoff/HandOffRules.h"
 #include "app/log/LogListView.h"
 #include "app/log/UploadLogController.h"
+#include "app/upload/HostKeyQuestion.h"
 #include "app/upload/MainFormUpload.h"
 #include "app/upload/UploadCycle.h"
 #include "controls/ProgressBarVista.h"
+#include "hosts/destinations/StorageUrl.h"
 #include "hosts/destinations/SxcuImport.h"
 #include "net/RawServer.h"
 #include "storage/Preferences.h"
@@ -27,6 +30,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -34,6 +39,9 @@
 #include <QUrl>
 
 #include <atomic>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace vimbra;
 
@@ -137,6 +145,114 @@ public:
     }
     std::atomic<int> status{200};
     test::RawServer server;
+};
+
+// OpenSSH's sshd on the loopback, with a configuration, host key and the client's key of its own
+// in `folder`; ended with the object.
+class LoopbackSshd {
+public:
+    explicit LoopbackSshd(const QString& folder) : folder_(folder) {}
+    ~LoopbackSshd() {
+        if (sshd_.state() != QProcess::NotRunning) {
+            sshd_.terminate();
+            if (!sshd_.waitForFinished(5000))
+                sshd_.kill();
+            sshd_.waitForFinished(5000);
+        }
+    }
+    static bool available() {
+        return QFileInfo(QStringLiteral("/usr/sbin/sshd")).isExecutable() &&
+               !QStandardPaths::findExecutable(QStringLiteral("ssh-keygen")).isEmpty();
+    }
+    // Empty when it listens, else why not.
+    QString start() {
+        if (!QDir().mkpath(folder_))
+            return QStringLiteral("no folder");
+        const QString hostKey = folder_ + QStringLiteral("/host_ed25519");
+        clientKey = folder_ + QStringLiteral("/id_ed25519");
+        if (!keygen(hostKey) || !keygen(clientKey))
+            return QStringLiteral("ssh-keygen failed");
+        QProcess print;
+        print.start(QStringLiteral("ssh-keygen"),
+                    {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                     QStringLiteral("-f"), hostKey + QStringLiteral(".pub")});
+        print.waitForFinished(10000);
+        fingerprint =
+            QString::fromUtf8(print.readAllStandardOutput()).split(QLatin1Char(' ')).value(1);
+        if (!QFile::copy(clientKey + QStringLiteral(".pub"),
+                         folder_ + QStringLiteral("/authorized_keys")))
+            return QStringLiteral("no authorized keys");
+        if (::geteuid() == 0)
+            QDir().mkpath(QStringLiteral("/run/sshd")); // its privilege separation folder
+        {
+            // A port free a moment ago.
+            const test::RawServer probe([](const test::RawRequest&) { return std::string(); });
+            port = probe.port();
+        }
+        const QString config = folder_ + QStringLiteral("/sshd_config");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("no configuration");
+        file.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
+                                  "PidFile %3/sshd.pid\nAuthorizedKeysFile %3/authorized_keys\n"
+                                  "StrictModes no\nUsePAM no\nPermitRootLogin yes\n"
+                                  "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                                  "LogLevel INFO\nSubsystem sftp internal-sftp\n")
+                       .arg(port)
+                       .arg(hostKey, folder_)
+                       .toUtf8());
+        file.close();
+        sshd_.start(QStringLiteral("/usr/sbin/sshd"),
+                    {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
+        QByteArray said;
+        const bool listening = QTest::qWaitFor(
+            [&] {
+                said += sshd_.readAllStandardError();
+                return said.contains("Server listening") || sshd_.state() == QProcess::NotRunning;
+            },
+            10000);
+        if (!listening || !said.contains("Server listening"))
+            return QStringLiteral("sshd did not start: ") + QString::fromUtf8(said);
+        return {};
+    }
+
+    int port = 0;
+    QString clientKey;
+    QString fingerprint;
+
+private:
+    static bool keygen(const QString& path) {
+        QProcess p;
+        p.start(QStringLiteral("ssh-keygen"),
+                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                 QStringLiteral("-N"), QString(), QStringLiteral("-f"), path});
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    }
+
+    QString folder_;
+    QProcess sshd_;
+};
+
+// Sets an environment variable for the life of the object.
+class EnvSet {
+public:
+    EnvSet(const char* name, const QString& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvSet() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    EnvSet(const EnvSet&) = delete;
+    EnvSet& operator=(const EnvSet&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
 };
 
 } // namespace
@@ -259,6 +375,239 @@ TEST_F(DestinationWindow, AnUploadToADestinationIsLoggedWithItAndDeletedFromTheH
     EXPECT_EQ(fp.dialogs->messages().last(),
               QStringLiteral("127.0.0.1 answered the deletion with HTTP status 200.\n"
                              "Deleted. The picture is gone."));
+}
+
+// A bucket on the loopback (the signatures are checked by the storage tests): every key is free,
+// stored and removed.
+TEST_F(DestinationWindow, AnUploadToStorageLogsTheStoredPathAndDeletesItFromTheHost) {
+    test::RawServer server([](const test::RawRequest& r) {
+        const std::string line = r.requestLine();
+        const auto starts = [&line](const char* method) { return line.rfind(method, 0) == 0; };
+        if (starts("HEAD "))
+            return test::RawServer::Answer("HTTP/1.1 404 Not Found", "", "");
+        if (starts("PUT "))
+            return test::RawServer::Answer("HTTP/1.1 200 OK", "", "");
+        if (starts("DELETE "))
+            return test::RawServer::Answer("HTTP/1.1 204 No Content", "", "");
+        return test::RawServer::Answer("HTTP/1.1 400 Bad Request", "", "");
+    });
+    const auto lines = [&server] {
+        std::vector<std::string> out;
+        for (const auto& r : server.requests())
+            out.push_back(r.requestLine());
+        return out;
+    };
+    const QString base = QString::fromStdString(server.base());
+    const destinations::ImportResult read = destinations::ParseStorageUrl(
+        QStringLiteral("s3://pics/shots/?endpoint=%1&region=us-east-1").arg(base),
+        base + QStringLiteral("/pub/"),
+        {QString(), QStringLiteral("AKIDLOOPBACK"), QStringLiteral("s3cr3t-key")});
+    ASSERT_TRUE(read.destination) << read.reason.toStdString();
+    QString why;
+    const QString name = destinations.add(*read.destination, &why).value_or(QString());
+    ASSERT_FALSE(name.isEmpty()) << why.toStdString();
+    setOption("OptEnableLogging", true);
+    auto form = start();
+    const auto& c = form->controls();
+    c.ComboBox1->setCurrentIndex(2);
+    ASSERT_TRUE(uploadOne(*form, picture(QStringLiteral("shot.png"))));
+    EXPECT_TRUE(fp.dialogs->messages().isEmpty())
+        << fp.dialogs->messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines(), std::vector<std::string>({"HEAD /pics/shots/shot.png HTTP/1.1",
+                                                 "PUT /pics/shots/shot.png HTTP/1.1"}));
+    const QString address = base + QStringLiteral("/pub/shot.png");
+    EXPECT_EQ(form->state().LastUploadUrl, address);
+
+    ASSERT_EQ(c.ListView1->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = c.ListView1->topLevelItem(0);
+    EXPECT_EQ(row->text(3), address);
+    EXPECT_EQ(LogRowExtra(row, 0), name);
+    EXPECT_TRUE(LogRowExtra(row, 1).isEmpty());
+    EXPECT_EQ(LogRowExtra(row, 2), QStringLiteral("shots/shot.png"));
+    QFile log(form->uploadLog().LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    EXPECT_TRUE(bytes.contains("<StoredPath>shots/shot.png</StoredPath>")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("s3cr3t-key"));
+    EXPECT_EQ(ParseListViewXML(bytes, UploadLogCaptions())[0].value(3), address);
+
+    UploadLogController& logPanel = form->uploadLog();
+    QAction* deleteItem =
+        logPanel.PopupMenu2()->findChild<QAction*>(QStringLiteral("DeleteFromHost1"));
+    ASSERT_NE(deleteItem, nullptr);
+    c.ListView1->setCurrentItem(row);
+    Q_EMIT logPanel.PopupMenu2()->aboutToShow();
+    EXPECT_TRUE(deleteItem->isEnabled());
+
+    // Asked first: No sends nothing.
+    fp.dialogs->confirmAnswers = {false};
+    deleteItem->trigger();
+    EXPECT_EQ(lines().size(), 2u);
+    ASSERT_EQ(fp.dialogs->shown.back().what, QStringLiteral("confirm"));
+    EXPECT_EQ(fp.dialogs->shown.back().text,
+              QStringLiteral("Delete this picture from %1?\n%2").arg(name, address));
+    // Yes: the object is deleted and the user told.
+    fp.dialogs->confirmAnswers = {true};
+    deleteItem->trigger();
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_EQ(lines()[2], "DELETE /pics/shots/shot.png HTTP/1.1");
+    EXPECT_EQ(fp.dialogs->messages().last(),
+              QStringLiteral("shots/shot.png was deleted from %1.").arg(name));
+
+    // The destination removed since: said, nothing asked or sent.
+    ASSERT_TRUE(destinations.remove(name, &why)) << why.toStdString();
+    const std::size_t shown = fp.dialogs->shown.size();
+    deleteItem->trigger();
+    EXPECT_EQ(lines().size(), 3u);
+    ASSERT_EQ(fp.dialogs->shown.size(), shown + 1);
+    EXPECT_EQ(fp.dialogs->shown.back().what, QStringLiteral("message"));
+    EXPECT_EQ(fp.dialogs->shown.back().text,
+              QStringLiteral("The picture cannot be deleted: the upload destination \"%1\" no "
+                             "longer exists.")
+                  .arg(name));
+}
+
+// The question about an unknown SFTP host key, driven through a scripted upload: only an
+// unknown key is asked about, once; Yes tries again with the key accepted, No keeps the failure.
+TEST_F(DestinationWindow, AnUnknownHostKeyIsAskedAboutOnceAndAcceptedTriesAgain) {
+    const QString key = QStringLiteral("SHA256:q0gYk8mW2bd0yP1Zr3vN8lB1ZgY4b1a3K9cW2mQ7x5E");
+    struct Case {
+        const char* label;
+        bool keyUnknown; // the first try fails for the host key (else for something else)
+        bool answer;     // Yes to the question
+        int tries;       // uploads run
+        bool sent;
+    };
+    const Case cases[] = {
+        {"accepted", true, true, 2, true},
+        {"refused", true, false, 1, false},
+        {"another failure", false, true, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        fp.dialogs->shown.clear();
+        fp.dialogs->confirmAnswers = {k.answer};
+        std::vector<QString> accepted;
+        const auto upload = [&](const destinations::StorageContext& context) {
+            accepted.push_back(context.acceptedHostKey);
+            destinations::UploadOutcome outcome;
+            if (!context.acceptedHostKey.isEmpty()) {
+                outcome.sent = true;
+                return outcome;
+            }
+            outcome.error = QStringLiteral("refused");
+            if (k.keyUnknown)
+                outcome.unknownHostKey = key;
+            return outcome;
+        };
+        const destinations::UploadOutcome outcome = UploadAskingForHostKey(
+            upload, {}, QStringLiteral("files.example.org:2222"), *fp.dialogs);
+        EXPECT_EQ(outcome.sent, k.sent);
+        std::vector<QString> expected{QString()};
+        if (k.tries == 2)
+            expected.push_back(key);
+        EXPECT_EQ(accepted, expected);
+        QStringList asked;
+        for (const auto& shown : fp.dialogs->shown)
+            asked << shown.what + QLatin1Char(':') + shown.text;
+        const QString question =
+            QStringLiteral("confirm:The server files.example.org:2222 is not known yet. Its key's "
+                           "fingerprint is %1.\nAccept this key and send the picture?")
+                .arg(key);
+        EXPECT_EQ(asked, k.keyUnknown ? QStringList(question) : QStringList());
+    }
+}
+
+// An SFTP server not known yet: its fingerprint is asked about; No sends nothing, Yes keeps the key
+// and sends the picture, which the log's "Delete from host" removes again.
+TEST_F(DestinationWindow, AnUnknownSftpServerIsAskedAboutAndItsPictureDeletedFromTheLog) {
+    if (!LoopbackSshd::available())
+        GTEST_SKIP() << "OpenSSH's server is not installed";
+    // The user's known hosts and the program's own file, in the test's folder.
+    const EnvSet homeDir("HOME", home.filePath(QStringLiteral("user")));
+    const EnvSet config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
+    LoopbackSshd sshd(home.filePath(QStringLiteral("sshd")));
+    const QString started = sshd.start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString srv = home.filePath(QStringLiteral("srv"));
+    ASSERT_TRUE(QDir().mkpath(srv));
+    const destinations::ImportResult read = destinations::ParseStorageUrl(
+        QStringLiteral("sftp://%1@127.0.0.1:%2%3/?key=%4")
+            .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name))
+            .arg(sshd.port)
+            .arg(srv, sshd.clientKey),
+        QStringLiteral("https://pics.example/shots/"), {});
+    ASSERT_TRUE(read.destination) << read.reason.toStdString();
+    QString why;
+    const QString name = destinations.add(*read.destination, &why).value_or(QString());
+    ASSERT_FALSE(name.isEmpty()) << why.toStdString();
+    setOption("OptEnableLogging", true);
+    auto form = start();
+    const auto& c = form->controls();
+    c.ComboBox1->setCurrentIndex(2);
+    const QString question =
+        HostKeyQuestion(QStringLiteral("127.0.0.1:%1").arg(sshd.port), sshd.fingerprint);
+    ASSERT_TRUE(sshd.fingerprint.startsWith(QStringLiteral("SHA256:")));
+    // The questions and messages, without the file dialog.
+    const auto text = [](const std::vector<std::pair<QString, QString>>& shown) {
+        QString out;
+        for (const auto& [what, said] : shown)
+            out += what + QLatin1Char(':') + said + QLatin1Char('|');
+        return out.toStdString();
+    };
+    const auto said = [&] {
+        std::vector<std::pair<QString, QString>> out;
+        for (const auto& shown : fp.dialogs->shown)
+            if (shown.what != QStringLiteral("open"))
+                out.emplace_back(shown.what, shown.text);
+        fp.dialogs->shown.clear();
+        return out;
+    };
+
+    fp.dialogs->confirmAnswers = {false};
+    ASSERT_TRUE(uploadOne(*form, picture(QStringLiteral("shot.png"))));
+    const auto refused = said();
+    ASSERT_EQ(refused.size(), 2u) << text(refused);
+    EXPECT_EQ(refused[0], std::make_pair(QStringLiteral("confirm"), question));
+    EXPECT_EQ(refused[1].first, QStringLiteral("message"));
+    EXPECT_TRUE(refused[1].second.contains(sshd.fingerprint)) << refused[1].second.toStdString();
+    EXPECT_EQ(c.ListView1->topLevelItemCount(), 0);
+    EXPECT_TRUE(QDir(srv).entryList(QDir::Files).isEmpty());
+
+    fp.dialogs->confirmAnswers = {true};
+    ASSERT_TRUE(uploadOne(*form, picture(QStringLiteral("shot.png"))));
+    const auto accepted = said();
+    ASSERT_EQ(accepted.size(), 1u) << text(accepted);
+    EXPECT_EQ(accepted[0], std::make_pair(QStringLiteral("confirm"), question));
+    EXPECT_EQ(QDir(srv).entryList(QDir::Files), QStringList(QStringLiteral("shot.png")));
+    ASSERT_EQ(c.ListView1->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = c.ListView1->topLevelItem(0);
+    EXPECT_EQ(row->text(3), QStringLiteral("https://pics.example/shots/shot.png"));
+    EXPECT_TRUE(LogRowExtra(row, 2).endsWith(QStringLiteral("shot.png")));
+    QFile kept(home.filePath(QStringLiteral("config/VimbraUploader/known_hosts")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith(
+        QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 ").arg(sshd.port).toUtf8()));
+
+    // Known now: the next picture goes without a question.
+    ASSERT_TRUE(uploadOne(*form, picture(QStringLiteral("next.png"))));
+    const auto known = said();
+    EXPECT_TRUE(known.empty()) << text(known);
+
+    c.ListView1->setCurrentItem(row);
+    fp.dialogs->confirmAnswers = {true};
+    QAction* deleteItem =
+        form->uploadLog().PopupMenu2()->findChild<QAction*>(QStringLiteral("DeleteFromHost1"));
+    ASSERT_NE(deleteItem, nullptr);
+    Q_EMIT form->uploadLog().PopupMenu2()->aboutToShow();
+    deleteItem->trigger();
+    const auto deleted = said();
+    ASSERT_EQ(deleted.size(), 2u) << text(deleted);
+    EXPECT_EQ(
+        deleted[1],
+        std::make_pair(QStringLiteral("message"),
+                       QStringLiteral("%1 was deleted from %2.").arg(LogRowExtra(row, 2), name)));
+    EXPECT_EQ(QDir(srv).entryList(QDir::Files), QStringList(QStringLiteral("next.png")));
 }
 
 TEST_F(DestinationWindow, ARefusedUploadIsShownAndNotLogged) {

@@ -502,11 +502,14 @@ TEST_F(UploadLogFileTest, ALogAboveTheCapIsRefusedUnread) {
 // older version) reads such a file as before, and rows without them (the two hosts', older
 // files) read back with empty extras and are written byte for byte as before.
 TEST_F(UploadLogFileTest, ExtraChildrenAreSkippedByOlderReadersAndOptionalForNewOnes) {
-    ListViewTable table{UploadLogCaptions(),
-                        {{q("d1"), q("/a.png"), QString(), q("http://h/1"), q("My <URL> host"),
-                          q("https://h/delete/1?k=2")},
-                         {q("d2"), q("/b.png"), q("c"), q("http://h/2"), QString(), QString()}},
-                        UploadLogExtras()};
+    ListViewTable table{
+        UploadLogCaptions(),
+        {{q("d1"), q("/a.png"), QString(), q("http://h/1"), q("My <URL> host"),
+          q("https://h/delete/1?k=2"), QString()},
+         {q("d2"), q("/b.png"), q("c"), q("http://h/2"), QString(), QString(), QString()},
+         {q("d3"), q("/c.png"), QString(), q("http://h/3"), q("bucket"), QString(),
+          q("shots/c.png")}},
+        UploadLogExtras()};
     ASSERT_TRUE(SaveListViewXML(table, path()));
     const QByteArray bytes = fileBytes();
     EXPECT_TRUE(bytes.contains("  <URL>http://h/1</URL>\r\n  <Destination>"));
@@ -514,12 +517,16 @@ TEST_F(UploadLogFileTest, ExtraChildrenAreSkippedByOlderReadersAndOptionalForNew
                                "</LVItem>\r\n"))
         << bytes.toStdString();
     // A name that holds a column's tag is written in the protected form.
-    EXPECT_EQ(bytes.count("<URL>"), 2);
+    EXPECT_EQ(bytes.count("<URL>"), 3);
     // The host's row is written as before: four children.
-    EXPECT_TRUE(bytes.endsWith("  <URL>http://h/2</URL>\r\n</LVItem>\r\n"));
+    EXPECT_TRUE(bytes.contains("  <URL>http://h/2</URL>\r\n</LVItem>\r\n"));
+    // Storage keeps the stored path, after the destination.
+    EXPECT_TRUE(bytes.endsWith("  <Destination>bucket</Destination>\r\n"
+                               "  <StoredPath>shots/c.png</StoredPath>\r\n</LVItem>\r\n"))
+        << bytes.toStdString();
 
     const std::vector<QStringList> old = ParseListViewXML(bytes, UploadLogCaptions());
-    ASSERT_EQ(old.size(), 2u);
+    ASSERT_EQ(old.size(), 3u);
     EXPECT_EQ(old[0], QStringList({q("d1"), q("/a.png"), QString(), q("http://h/1")}));
     EXPECT_EQ(old[1], QStringList({q("d2"), q("/b.png"), q("c"), q("http://h/2")}));
 
@@ -532,5 +539,6 @@ TEST_F(UploadLogFileTest, ExtraChildrenAreSkippedByOlderReadersAndOptionalForNew
     ListViewTable fromOld{UploadLogCaptions(), {}, UploadLogExtras()};
     ASSERT_TRUE(LoadListViewXML(fromOld, path()));
     ASSERT_EQ(fromOld.rows.size(), 3u);
-    EXPECT_EQ(fromOld.rows[1], threeRows().rows[1] + QStringList({QString(), QString()}));
+    EXPECT_EQ(fromOld.rows[1],
+              threeRows().rows[1] + QStringList({QString(), QString(), QString()}));
 }

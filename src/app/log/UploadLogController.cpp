@@ -6,6 +6,8 @@
 #include "app/log/UrlLinksPage.h"
 #include "hosts/destinations/DeletionRequest.h"
 #include "hosts/destinations/DestinationClient.h"
+#include "hosts/destinations/DestinationStore.h"
+#include "hosts/destinations/DestinationUpload.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -25,7 +27,10 @@ namespace {
 
 constexpr int kUrlColumn = 3;
 constexpr int kCommentColumn = 2;
-constexpr int kDeletionExtra = 1; // in UploadLogExtras()
+// In UploadLogExtras().
+constexpr int kDestinationExtra = 0;
+constexpr int kDeletionExtra = 1;
+constexpr int kStoredPathExtra = 2;
 
 QString notOpenedText(const QString& address) {
     return QStringLiteral("Not opened: \"%1\" is not an http or https address").arg(address);
@@ -79,10 +84,13 @@ UploadLogController::UploadLogController(QTreeWidget* listView1, Platform& platf
         addMenuItem(QStringLiteral("DeleteFromHost1"), QStringLiteral("Delete from host"),
                     &UploadLogController::DeleteFromHost1Click);
     deleteFromHost->setEnabled(false);
-    // Only a row a destination gave a deletion address for can be deleted from its host.
+    // Only a row a destination gave a deletion address for, or one of a picture in storage of
+    // the user's, can be deleted from its host.
     connect(popupMenu2_.get(), &QMenu::aboutToShow, this, [this, deleteFromHost] {
         const QTreeWidgetItem* row = selectedRow();
-        deleteFromHost->setEnabled(row != nullptr && !LogRowExtra(row, kDeletionExtra).isEmpty());
+        deleteFromHost->setEnabled(row != nullptr &&
+                                   (!LogRowExtra(row, kDeletionExtra).isEmpty() ||
+                                    !LogRowExtra(row, kStoredPathExtra).isEmpty()));
     });
 }
 
@@ -105,12 +113,13 @@ ListViewTable UploadLogController::Table() const {
 }
 
 void UploadLogController::AddLog(const QString& address, const QString& logSourceName,
-                                 const QString& destination, const QString& deletion) {
+                                 const QString& destination, const QString& deletion,
+                                 const QString& storedPath) {
     if (!listView1_)
         return;
     listView1_->addTopLevelItem(
         NewLogRow({LogDateText(clock_.now(), clock_.locale()), logSourceName, QString(), address,
-                   destination, deletion}));
+                   destination, deletion, storedPath}));
     SaveLoggingLog();
 }
 
@@ -275,9 +284,15 @@ void UploadLogController::DeleteFromHost1Click() {
         return;
     // Taken now: the row may go while the question or the request waits.
     const QString deletion = LogRowExtra(row, kDeletionExtra);
+    const QString storedPath = LogRowExtra(row, kStoredPathExtra);
     const QString address = row->text(kUrlColumn);
-    if (deletion.isEmpty())
-        return;
+    if (!deletion.isEmpty())
+        deleteByAddress(deletion, address);
+    else if (!storedPath.isEmpty())
+        deleteStored(LogRowExtra(row, kDestinationExtra), storedPath, address);
+}
+
+void UploadLogController::deleteByAddress(const QString& deletion, const QString& address) {
     const QString host = QUrl(deletion).host();
     if (!dialogs_.confirm(QStringLiteral("Delete this picture from %1?\n%2").arg(host, address)))
         return;
@@ -297,6 +312,38 @@ void UploadLogController::DeleteFromHost1Click() {
             .arg(outcome.status)
             .arg(outcome.text.isEmpty() ? QString() : QStringLiteral("\n") + outcome.text),
         deleted ? Dialogs::Kind::Information : Dialogs::Kind::Warning);
+}
+
+void UploadLogController::deleteStored(const QString& destination, const QString& storedPath,
+                                       const QString& address) {
+    // Looked up before asking: a destination removed since cannot be reached any more.
+    QString why;
+    const std::optional<destinations::Destination> found =
+        destinations_ != nullptr ? destinations_->find(destination, &why) : std::nullopt;
+    if (!found) {
+        dialogs_.showMessage(
+            QStringLiteral("The picture cannot be deleted: the upload destination \"%1\" %2.")
+                .arg(destination, why.isEmpty() ? QStringLiteral("no longer exists")
+                                                : QStringLiteral("cannot be used: ") + why),
+            Dialogs::Kind::Error);
+        return;
+    }
+    if (!dialogs_.confirm(
+            QStringLiteral("Delete this picture from %1?\n%2").arg(destination, address)))
+        return;
+    // Configured as the window's uploads to destinations are.
+    HttpCli client(destinations::DestinationClientSettings());
+    client.setTimeouts(destinations::DestinationTimeouts(preferences_));
+    const destinations::DeleteOutcome outcome =
+        destinations::DeleteFromDestination(client, *found, storedPath);
+    if (!outcome.deleted) {
+        dialogs_.showMessage(QStringLiteral("The picture was not deleted from %1: %2")
+                                 .arg(destination, outcome.error),
+                             Dialogs::Kind::Error);
+        return;
+    }
+    dialogs_.showMessage(QStringLiteral("%1 was deleted from %2.").arg(storedPath, destination),
+                         Dialogs::Kind::Information);
 }
 
 QSize UploadLogController::MNImgButton1Click(QSize clientSize, int filesListWidth,

@@ -18,6 +18,10 @@ class QTreeWidgetItem;
 
 namespace vimbra {
 
+namespace destinations {
+class DestinationStore;
+}
+
 class Clipboard;
 class Clock;
 class Dialogs;
@@ -35,10 +39,17 @@ public:
                         bool extraInstance, QObject* parent = nullptr);
     ~UploadLogController() override;
 
+    // The user's destinations, where "Delete from host" finds the storage a row's picture was
+    // stored in; without them such a row's destination counts as gone. It must outlive the
+    // controller.
+    void setDestinations(const destinations::DestinationStore* store) { destinations_ = store; }
+
     // Appends a row for a finished upload (now, the uploaded file, an empty comment, the address;
-    // for a destination of the user's its name and deletion address) and saves the log.
+    // for a destination of the user's its name, deletion address and stored path) and saves the
+    // log.
     void AddLog(const QString& address, const QString& logSourceName,
-                const QString& destination = {}, const QString& deletion = {});
+                const QString& destination = {}, const QString& deletion = {},
+                const QString& storedPath = {});
     // Reads the log file into the list once at start, after removing what killed saves left
     // beside it. False when an existing file could not be read or is larger than
     // kUploadLogMaxBytes: the user is told, the file is left alone and this session does not
@@ -72,6 +83,7 @@ public Q_SLOTS:
     void BuildhtmlwithURLlinks1Click();
     void ListView1DblClick();
     // For a row with a deletion address: asks, requests the address, shows the host's answer.
+    // For a row of storage of the user's: asks, removes the stored file, says how that went.
     void DeleteFromHost1Click();
 
 Q_SIGNALS:
@@ -83,6 +95,9 @@ protected:
 
 private:
     QTreeWidgetItem* selectedRow() const;
+    void deleteByAddress(const QString& deletion, const QString& address);
+    void deleteStored(const QString& destination, const QString& storedPath,
+                      const QString& address);
     // Puts text on the clipboard; says so on the status line when it cannot outlive the program.
     void copyText(const QString& text);
     void showFileError(const QString& path, const QString& reason);
@@ -95,6 +110,7 @@ private:
     Clipboard& clipboard_;
     const PreferenceStore& preferences_;
     const Clock& clock_;
+    const destinations::DestinationStore* destinations_ = nullptr;
     QString appDataFolder_;
     bool extraInstance_;
     bool loadFailed_ = false;

@@ -64,8 +64,8 @@ MainFormUpload::MainFormUpload(TVimbraMainForm& form, Platform& platform,
         },
         [&form] { return form.preferences(); },
         [&form](const QString& address, const QString& logSourceName, const QString& destination,
-                const QString& deletion) {
-            form.uploadLog().AddLog(address, logSourceName, destination, deletion);
+                const QString& deletion, const QString& storedPath) {
+            form.uploadLog().AddLog(address, logSourceName, destination, deletion, storedPath);
         },
         destinations, destinationHttp_});
     handOff_ = std::make_unique<MainFormHandOff>(

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/log/CopyNote.h"
+#include "app/upload/HostKeyQuestion.h"
 #include "app/upload/PendingPanelRule.h"
 #include "app/upload/UploadCycleWindow.h"
 #include "hosts/HostWindow.h"
@@ -182,6 +183,7 @@ void UploadCycle::SetUpload(const QString& path) {
     // 7.-8.
     sentTo_.clear();
     deletion_.clear();
+    storedPath_.clear();
     setPhase(State::Uploading);
     p_.state.UploadInProgress = true;
     p_.window.setCancelEnabled(true);
@@ -212,7 +214,7 @@ void UploadCycle::SetUpload(const QString& path) {
         p_.window.enableLastResultButtons();
         p_.window.setStatusLine(QStringLiteral("Picture sent!"));
         if (optionTicked("OptEnableLogging") && p_.addLog)
-            p_.addLog(w.lastUploadUrl(), p_.state.LogSourceName, sentTo_, deletion_);
+            p_.addLog(w.lastUploadUrl(), p_.state.LogSourceName, sentTo_, deletion_, storedPath_);
         QString notes;
         if (optionTicked("OptCopyToClipboard"))
             notes = CopyLastToClp();
@@ -271,8 +273,19 @@ bool UploadCycle::uploadToDestination(const QString& name, const QString& prepar
     if (p_.host.taskbar.available())
         p_.host.taskbar.ClearTaskbarProgress();
 
-    const destinations::UploadOutcome outcome =
-        destinations::UploadToDestination(p_.destinationClient, *destination, prepared);
+    // An SFTP server not known yet is asked about once; accepted, the picture goes again,
+    // unless the program was told to end while the question was open.
+    const destinations::UploadOutcome outcome = UploadAskingForHostKey(
+        [&](const destinations::StorageContext& context) {
+            if (ending_) {
+                destinations::UploadOutcome ended;
+                ended.error = QStringLiteral("The upload was cancelled");
+                return ended;
+            }
+            return destinations::UploadToDestination(p_.destinationClient, *destination, prepared,
+                                                     context);
+        },
+        {}, HostKeyServer(destination->storage), p_.dialogs);
     if (!outcome.sent) {
         p_.host.taskbar.SetTaskbarProgress(100, 100);
         p_.host.taskbar.SetTaskbarProgressState(4);
@@ -283,6 +296,7 @@ bool UploadCycle::uploadToDestination(const QString& name, const QString& prepar
     w.setLastUploadUrl(outcome.address);
     sentTo_ = destination->name;
     deletion_ = outcome.deletion;
+    storedPath_ = outcome.storedPath;
     return true;
 }
 

@@ -55,10 +55,11 @@ public:
         // The live preferences; null when there are none (every option unticked).
         std::function<const Preferences*()> preferences;
         // AddLog of the upload log: a row for the address and the uploaded file (with the
-        // destination that took it and its deletion address, empty for the two hosts), then
-        // saved.
+        // destination that took it, its deletion address and the stored file's path on storage
+        // of the user's, empty for the two hosts), then saved.
         std::function<void(const QString& address, const QString& logSourceName,
-                           const QString& destination, const QString& deletion)>
+                           const QString& destination, const QString& deletion,
+                           const QString& storedPath)>
             addLog;
         // The user's destinations, and the client that uploads to them (its progress bound
         // to the window and taskbar as HttpCli1's).
@@ -143,9 +144,11 @@ private:
     bool ending_ = false;
     std::function<bool()> endAllowed_;
     PendingJournal* journal_ = nullptr;
-    // The destination that took the file being finished, and the deletion address it gave.
+    // The destination that took the file being finished, the deletion address it gave and
+    // where storage of the user's keeps it.
     QString sentTo_;
     QString deletion_;
+    QString storedPath_;
     // Keeps the network library loaded from the first file of a queue to the tick that finds
     // the queue empty, so it is not unloaded and loaded again between files.
     std::shared_ptr<const void> networkLoaded_;
