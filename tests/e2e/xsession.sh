@@ -34,18 +34,37 @@ start_xsession() {
         shift
     done
     new_home
-    local fifo="$E2E_HOME/displayfd"
+    local fifo="$E2E_HOME/displayfd" attempt display server
     mkfifo "$fifo"
-    # The resources live as long as the server: it must not reset when its last client leaves.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp ${dpi:+-noreset} "${without[@]}" \
-        3>"$fifo" >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-    local display
-    read -r -t 20 display <"$fifo" || fail "Xvfb did not start"
-    export DISPLAY=":$display"
+    # A server that named its display but cannot be reached there (seen once in a full run: every
+    # client of the display failed at once, perhaps a display a server ending just then still
+    # answered for) is ended and another one started.
+    for attempt in 1 2 3; do
+        # The resources live as long as the server: it must not reset when its last client leaves.
+        Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp ${dpi:+-noreset} "${without[@]}" \
+            3>"$fifo" >"$E2E_HOME/xvfb.log" 2>&1 &
+        server=$!
+        E2E_PIDS+=($server)
+        read -r -t 20 display <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_HOME/xvfb.log")"
+        export DISPLAY=":$display"
+        display_answers && break
+        kill "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+        [ "$attempt" -lt 3 ] || fail "Xvfb's display $DISPLAY cannot be opened: $(cat "$E2E_HOME/xvfb.log")"
+    done
     [ -n "$dpi" ] && set_dpi "$dpi"
     [ -n "$wm" ] || return 0
     start_wm
+}
+
+# display_answers: whether the display of DISPLAY can be opened, tried for up to 5 s.
+display_answers() {
+    local _
+    for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # new_home: a private home, configuration and runtime folder for the session.
