@@ -104,6 +104,7 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
             destinations::DefaultDestinationFolder());
     w.mainForm = std::make_unique<TVimbraMainForm>(platform, hosts, extraInstance, *w.destinations);
     TVimbraMainForm& main = *w.mainForm;
+    WatchDestinations(destinations::DefaultDestinationFolder(), main);
     w.about = std::make_unique<AboutWindow>(hosts, *platform.shell);
 
     // The settings window restores the stored preferences as it is created; from then on its
@@ -119,9 +120,9 @@ ProgramWindows StartProgram(Platform& platform, const QStringList& args) {
     QObject::connect(w.settings.get(), &TSettings::capturesFolderChanged, &main,
                      [&main](const QString& folder) { main.state().CapturesFolder = folder; });
     TSettings* settings = w.settings.get();
+    // What the settings change in the destinations reaches the host chooser through the
+    // folder's watch, as a destination added by vimbra-upload does.
     settings->setDestinations(*w.destinations, platform.paths->GetTempFolder());
-    QObject::connect(settings, &TSettings::destinationsChanged, &main,
-                     [&main] { main.ReloadDestinations(); });
     // The file manager's "Upload to ..." entries follow the context-menu boxes each time the
     // preferences are written.
     if (ContextMenus* menus = platform.contextMenus.get())

@@ -10,45 +10,67 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
+
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace vimbra {
 namespace {
 
-TEST(UploadCommand, PreparesSendsAndRemovesThePreparedCopy) {
-    QTemporaryDir store, work, temp;
-    hostemu::Options o;
-    o.storeDir = store.path().toStdString();
-    hostemu::HostEmulator emu(o);
-    ASSERT_GT(emu.start(0), 0);
+// The host emulator, preferences that reach it, a private temporary folder, and a picture.
+class UploadCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hostemu::Options o;
+        o.storeDir = store.path().toStdString();
+        emu = std::make_unique<hostemu::HostEmulator>(o);
+        ASSERT_GT(emu->start(0), 0);
+        for (const auto& [k, v] : emu->configValues())
+            prefs.setValue(QString::fromStdString(k), QString::fromStdString(v));
+        paths.temp = temp.path() + QLatin1Char('/');
+    }
 
+    // A picture of that size in the work folder; its path.
+    QString Picture(const QString& name, int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = work.filePath(name);
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    }
+
+    // RunUpload with no destinations of the user's; its exit status.
+    int Run(const QStringList& args) {
+        QTextStream outStream(&out), errStream(&err);
+        const cli::CommandLine cl = cli::ParseCommandLine(args);
+        EXPECT_EQ(cl.mode, cli::CommandLine::Mode::Upload);
+        const destinations::DestinationFolder none(work.filePath(QStringLiteral("destinations")));
+        const int status = cli::RunUpload(cl, prefs, paths, none, outStream, errStream);
+        outStream.flush();
+        errStream.flush();
+        return status;
+    }
+
+    QTemporaryDir store, work, temp;
+    std::unique_ptr<hostemu::HostEmulator> emu;
     fake::MemoryPreferenceStore prefs;
-    for (const auto& [k, v] : emu.configValues())
-        prefs.setValue(QString::fromStdString(k), QString::fromStdString(v));
+    fake::FakePaths paths;
+    QString out, err;
+};
+
+TEST_F(UploadCommandTest, PreparesSendsAndRemovesThePreparedCopy) {
     prefs.setValue(QStringLiteral("SizeOriginal_Checked"), QStringLiteral("false"));
     prefs.setValue(QStringLiteral("Size800_Checked"), QStringLiteral("true"));
-    fake::FakePaths paths;
-    paths.temp = temp.path() + QLatin1Char('/');
+    const QString source = Picture(QStringLiteral("wide.png"), 1200, 300);
 
-    QImage wide(1200, 300, QImage::Format_RGB32);
-    wide.fill(Qt::darkCyan);
-    const QString source = work.filePath(QStringLiteral("wide.png"));
-    ASSERT_TRUE(wide.save(source));
-
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const cli::CommandLine cl =
-        cli::ParseCommandLine({QStringLiteral("--host"), QStringLiteral("korvel"), source});
-    ASSERT_EQ(cl.mode, cli::CommandLine::Mode::Upload);
-    const destinations::DestinationFolder none(work.filePath(QStringLiteral("destinations")));
-    EXPECT_EQ(cli::RunUpload(cl, prefs, paths, none, outStream, errStream), 0) << err.toStdString();
-    outStream.flush();
-    EXPECT_TRUE(out.startsWith(QString::fromStdString(emu.base() + "/korvel/i/")))
+    EXPECT_EQ(Run({QStringLiteral("--host"), QStringLiteral("korvel"), source}), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QString::fromStdString(emu->base() + "/korvel/i/")))
         << out.toStdString();
     EXPECT_TRUE(QDir(temp.path()).isEmpty()) << "the prepared copy is removed";
     EXPECT_TRUE(QFile::exists(source));
 
-    const auto uploads = emu.uploads();
+    const auto uploads = emu->uploads();
     ASSERT_EQ(uploads.size(), 1u);
     QImage sent(QString::fromStdString(uploads[0].path));
     EXPECT_EQ(sent.width(), 800);
@@ -56,32 +78,13 @@ TEST(UploadCommand, PreparesSendsAndRemovesThePreparedCopy) {
 
 // Without --host the window's choice holds; a destination chosen there that is gone since gives
 // way to the Vimbra host, as in the window, and says so.
-TEST(UploadCommand, AGoneDestinationChosenInTheWindowFallsBackToTheVimbraHost) {
-    QTemporaryDir store, work, temp;
-    hostemu::Options o;
-    o.storeDir = store.path().toStdString();
-    hostemu::HostEmulator emu(o);
-    ASSERT_GT(emu.start(0), 0);
-    fake::MemoryPreferenceStore prefs;
-    for (const auto& [k, v] : emu.configValues())
-        prefs.setValue(QString::fromStdString(k), QString::fromStdString(v));
+TEST_F(UploadCommandTest, AGoneDestinationChosenInTheWindowFallsBackToTheVimbraHost) {
     prefs.setValue(QStringLiteral("ComboBox1_ItemIndex"), QStringLiteral("0"));
     prefs.setValue(QStringLiteral("ComboBox1_Destination"), QStringLiteral("Gone"));
-    fake::FakePaths paths;
-    paths.temp = temp.path() + QLatin1Char('/');
-    QImage small(20, 10, QImage::Format_RGB32);
-    small.fill(Qt::darkCyan);
-    const QString source = work.filePath(QStringLiteral("small.png"));
-    ASSERT_TRUE(small.save(source));
+    const QString source = Picture(QStringLiteral("small.png"), 20, 10);
 
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const cli::CommandLine cl = cli::ParseCommandLine({source});
-    const destinations::DestinationFolder none(work.filePath(QStringLiteral("destinations")));
-    EXPECT_EQ(cli::RunUpload(cl, prefs, paths, none, outStream, errStream), 0) << err.toStdString();
-    outStream.flush();
-    errStream.flush();
-    EXPECT_TRUE(out.startsWith(QString::fromStdString(emu.base() + "/vimbra/")))
+    EXPECT_EQ(Run({source}), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QString::fromStdString(emu->base() + "/vimbra/")))
         << out.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("\"Gone\" no longer exists"))) << err.toStdString();
 }
